@@ -1,0 +1,149 @@
+#include "mainwindow/AppMain.h"
+
+#include "data/AppLog.h"
+#include "data/AppSettings.h"
+#include "data/TsrError.h"
+#include "link/ZELMOFileTransfer.h"
+#include "mainwindow/MainPanel.h"
+#include "platform/DebugOut.h"
+#include "platform/EventLoop.h"
+#include "platform/Folders.h"
+#include "platform/Popups.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct StartOption {
+    const char *text;
+    std::uint32_t bit;
+};
+constexpr StartOption kStartOptions[] = {
+    {"+ZELDRA-QV", APP_OPTION_ZELDRA_QV},
+    {"rst", APP_OPTION_RESET},
+};
+
+// A termination request from the desktop (SIGTERM, or Ctrl+C in a terminal) runs the exit
+// command on the main thread, the same as closing the window.
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+
+std::unique_ptr<QSocketNotifier> installTerminationHandler()
+{
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
+        }
+        MAINPANEL_ExitApp();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    return notifier;
+}
+
+void traceArguments(int argc, char *argv[])
+{
+    platform::PLATFORM_DebugPrintf("Start Args : %d ", argc);
+    if (argc >= 1) platform::PLATFORM_DebugPrintf("[0] %s", argv[0]);
+    for (int i = 1; i < argc; ++i) platform::PLATFORM_DebugPrintf("[%d] %s", i, argv[i]);
+}
+
+// Shut-down, in order. `settingsLoaded` is false after a failed window load: then nothing was
+// started and appdata.dat is left alone.
+void shutDown(bool settingsLoaded)
+{
+    if (settingsLoaded) APPSETTINGS_SaveApplicationSettings();
+    APPSETTINGS_SetCaptureHooks({});
+    MAINPANEL_DiscardPanels();
+}
+
+} // namespace
+
+std::uint32_t APP_ParseCmdLineOptions(int argc, const char *const argv[])
+{
+    std::uint32_t options = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i]) continue;
+        for (const StartOption &opt : kStartOptions)
+            if (std::strncmp(argv[i], opt.text, std::strlen(opt.text)) == 0) options |= opt.bit;
+    }
+    return options;
+}
+
+int APP_Main(int argc, char *argv[])
+{
+    traceArguments(argc, argv);
+    // Read before QApplication takes its own options out of argv.
+    gAppCmdLineOptions = APP_ParseCmdLineOptions(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TessaraV5"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Every number the program prints or parses (gauge texts, reports) uses a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    platform::PLATFORM_SetPopupResponder(platform::PLATFORM_CreateQtPopupResponder());
+
+    // The data folder is needed for the instance lock; without one the program cannot run
+    // safely (it would scatter its files at the root of the file system).
+    std::string dataHome;
+    if (!platform::PLATFORM_GetLocalAppDataFolder(dataHome)) {
+        platform::MessagePopup(APP_NAME, "Tessara v5 cannot find a folder for its data.\r"
+                                         "Check that HOME (or XDG_DATA_HOME) names a folder of yours.");
+        return 1;
+    }
+    platform::SingleInstance instance;
+    if (instance.acquire(dataHome + "/TessaraV5/tessara.lock") != platform::InstanceCheck::First)
+        return -1;
+
+    if (!MAINPANEL_LoadPanels()) {
+        shutDown(false);
+        return 1;
+    }
+
+    if (APPSETTINGS_Init() != TSR_ERR_NONE) {
+        platform::MessagePopup(APP_NAME, "Tessara v5 cannot find a folder for its data.");
+        shutDown(false);
+        return 1;
+    }
+    ZELMO_FILETRANSFER_Initialise();
+
+    LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
+              static_cast<unsigned long>(gAppCmdLineOptions));
+
+    APPSETTINGS_SetCaptureHooks({
+        [](WindowRect &r) { return MAINPANEL_GetWindowRect(r); },
+        [](WindowRect &r) { return COMPACTVIEW_GetWindowRect(r); },
+        {},
+    });
+    MAINPANEL_Resize(gAppSettings.sMainWindow);
+    MAINPANEL_SetTitleBarText(nullptr);
+    COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
+    MAINPANEL_Display();
+
+    auto terminationHandler = installTerminationHandler();
+    platform::PLATFORM_RunMainLoop(giExitApp);
+
+    shutDown(true);
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "platform/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+QPointer<QEventLoop> gMainLoop;
+}
+
+void PLATFORM_ProcessSystemEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void PLATFORM_RunMainLoop(const std::atomic<int> &exitFlag)
+{
+    while (!exitFlag.load()) {
+        QEventLoop loop;
+        gMainLoop = &loop;
+        // Re-check the flag now and then, in case it was set without a wake-up.
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (exitFlag.load()) loop.quit();
+        });
+        check.start(250);
+        loop.exec();
+        gMainLoop = nullptr;
+    }
+}
+
+void PLATFORM_WakeMainLoop()
+{
+    if (gMainLoop) gMainLoop->quit();
+}
+
+void PLATFORM_DelayProcessingEvents(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000.0), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int PLATFORM_WaitWhile(const std::function<bool()> &keepWaiting, int passes, int stepMs)
+{
+    int n = 0;
+    do {
+        PLATFORM_DelayProcessingEvents(stepMs / 1000.0);
+        ++n;
+    } while (n < passes && keepWaiting());
+    return n;
+}
+
+} // namespace platform

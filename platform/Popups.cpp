@@ -1,0 +1,246 @@
+#include "platform/Popups.h"
+#include "platform/DebugOut.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::mutex gResponderMutex;
+std::shared_ptr<PopupResponder> gResponder;
+
+QString toQt(const std::string &s)
+{
+    // Popup texts use "\r" for a new line.
+    QString q = QString::fromLocal8Bit(s.c_str());
+    q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return q;
+}
+
+// Qt's file dialog takes filters as "Files (*.a *.b)"; the program passes "*.a;*.b".
+QString qtFilter(const std::string &filter)
+{
+    if (filter.empty()) return QStringLiteral("All files (*)");
+    QString f = QString::fromLocal8Bit(filter.c_str());
+    f.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return QStringLiteral("Files (%1);;All files (*)").arg(f);
+}
+
+QString startPath(const FilePopupRequest &r)
+{
+    QString dir = QString::fromLocal8Bit(r.defaultFolder.c_str());
+    if (!r.defaultFile.empty() && r.defaultFile.find('*') == std::string::npos)
+        return dir.isEmpty() ? QString::fromLocal8Bit(r.defaultFile.c_str())
+                             : dir + QLatin1Char('/') + QString::fromLocal8Bit(r.defaultFile.c_str());
+    return dir;
+}
+
+// Dialogs must run on the main thread; a call from another thread waits for it there.
+void onMainThread(const std::function<void()> &fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+class QtPopupResponder final : public PopupResponder {
+public:
+    void message(const std::string &title, const std::string &text) override
+    {
+        onMainThread([&] { QMessageBox::information(QApplication::activeWindow(), toQt(title), toQt(text)); });
+    }
+    int confirm(const std::string &title, const std::string &text) override
+    {
+        int r = 0;
+        onMainThread([&] {
+            r = QMessageBox::question(QApplication::activeWindow(), toQt(title), toQt(text),
+                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        });
+        return r;
+    }
+    int generic(const std::string &title, const std::string &text,
+                const std::vector<std::string> &buttons, int enterButton,
+                int escapeButton) override
+    {
+        int r = escapeButton;
+        onMainThread([&] {
+            QMessageBox box(QMessageBox::Question, toQt(title), toQt(text), QMessageBox::NoButton,
+                            QApplication::activeWindow());
+            std::vector<QPushButton *> pbs;
+            for (const auto &b : buttons)
+                pbs.push_back(box.addButton(toQt(b), QMessageBox::ActionRole));
+            if (enterButton >= 1 && enterButton <= static_cast<int>(pbs.size()))
+                box.setDefaultButton(pbs[enterButton - 1]);
+            if (escapeButton >= 1 && escapeButton <= static_cast<int>(pbs.size()))
+                box.setEscapeButton(pbs[escapeButton - 1]);
+            box.exec();
+            for (std::size_t i = 0; i < pbs.size(); ++i)
+                if (box.clickedButton() == pbs[i]) r = static_cast<int>(i) + 1;
+        });
+        return r;
+    }
+    int prompt(const std::string &title, const std::string &text, std::string &response,
+               int maxLength) override
+    {
+        int r = -1;
+        onMainThread([&] {
+            bool ok = false;
+            QString s = QInputDialog::getText(QApplication::activeWindow(), toQt(title), toQt(text),
+                                              QLineEdit::Normal, toQt(response), &ok);
+            if (ok) {
+                QByteArray b = s.toLocal8Bit();
+                if (maxLength > 0 && b.size() > maxLength) b.truncate(maxLength);
+                response = b.toStdString();
+                r = 0;
+            }
+        });
+        return r;
+    }
+    FileSelectResult file(const FilePopupRequest &request, std::string &path) override
+    {
+        FileSelectResult r = FILE_NONE_SELECTED;
+        onMainThread([&] {
+            QString chosen =
+                request.save
+                    ? QFileDialog::getSaveFileName(QApplication::activeWindow(), toQt(request.title),
+                                                   startPath(request), qtFilter(request.filter))
+                    : QFileDialog::getOpenFileName(QApplication::activeWindow(), toQt(request.title),
+                                                   startPath(request), qtFilter(request.filter));
+            if (chosen.isEmpty()) return;
+            path = chosen.toLocal8Bit().toStdString();
+            r = QFileInfo::exists(chosen) ? FILE_EXISTING_SELECTED : FILE_NEW_SELECTED;
+        });
+        return r;
+    }
+    FileSelectResult multiFile(const FilePopupRequest &request,
+                               std::vector<std::string> &paths) override
+    {
+        FileSelectResult r = FILE_NONE_SELECTED;
+        onMainThread([&] {
+            QStringList chosen = QFileDialog::getOpenFileNames(
+                QApplication::activeWindow(), toQt(request.title), startPath(request),
+                qtFilter(request.filter));
+            if (chosen.isEmpty()) return;
+            paths.clear();
+            for (const auto &c : chosen) paths.push_back(c.toLocal8Bit().toStdString());
+            r = FILE_EXISTING_SELECTED;
+        });
+        return r;
+    }
+    int folder(const std::string &defaultFolder, const std::string &title,
+               std::string &path) override
+    {
+        int r = 0;
+        onMainThread([&] {
+            QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(),
+                                                               toQt(title), toQt(defaultFolder));
+            if (chosen.isEmpty()) return;
+            path = chosen.toLocal8Bit().toStdString();
+            r = 1;
+        });
+        return r;
+    }
+};
+
+// Used before a responder is installed: nobody can answer, so everything is cancelled.
+class SilentResponder final : public PopupResponder {
+public:
+    void message(const std::string &title, const std::string &text) override
+    {
+        PLATFORM_DebugPrintf("Popup [%s] %s\n", title.c_str(), text.c_str());
+    }
+    int confirm(const std::string &title, const std::string &text) override
+    {
+        message(title, text);
+        return 0;
+    }
+    int generic(const std::string &title, const std::string &text,
+                const std::vector<std::string> &, int, int escapeButton) override
+    {
+        message(title, text);
+        return escapeButton;
+    }
+    int prompt(const std::string &title, const std::string &text, std::string &, int) override
+    {
+        message(title, text);
+        return -1;
+    }
+    FileSelectResult file(const FilePopupRequest &r, std::string &) override
+    {
+        message(r.title, "file popup");
+        return FILE_NONE_SELECTED;
+    }
+    FileSelectResult multiFile(const FilePopupRequest &r, std::vector<std::string> &) override
+    {
+        message(r.title, "multi-file popup");
+        return FILE_NONE_SELECTED;
+    }
+    int folder(const std::string &, const std::string &title, std::string &) override
+    {
+        message(title, "folder popup");
+        return 0;
+    }
+};
+
+std::shared_ptr<PopupResponder> current()
+{
+    std::lock_guard lock(gResponderMutex);
+    if (!gResponder) gResponder = std::make_shared<SilentResponder>();
+    return gResponder;
+}
+
+} // namespace
+
+void PLATFORM_SetPopupResponder(std::shared_ptr<PopupResponder> responder)
+{
+    std::lock_guard lock(gResponderMutex);
+    gResponder = std::move(responder);
+}
+
+std::shared_ptr<PopupResponder> PLATFORM_GetPopupResponder() { return current(); }
+
+std::shared_ptr<PopupResponder> PLATFORM_CreateQtPopupResponder()
+{
+    return std::make_shared<QtPopupResponder>();
+}
+
+void MessagePopup(const std::string &title, const std::string &text) { current()->message(title, text); }
+int ConfirmPopup(const std::string &title, const std::string &text) { return current()->confirm(title, text); }
+int GenericMessagePopup(const std::string &title, const std::string &text,
+                        const std::vector<std::string> &buttons, int enterButton, int escapeButton)
+{
+    return current()->generic(title, text, buttons, enterButton, escapeButton);
+}
+int PromptPopup(const std::string &title, const std::string &text, std::string &response,
+                int maxLength)
+{
+    return current()->prompt(title, text, response, maxLength);
+}
+FileSelectResult FileSelectPopup(const FilePopupRequest &request, std::string &path)
+{
+    return current()->file(request, path);
+}
+FileSelectResult MultiFileSelectPopup(const FilePopupRequest &request, std::vector<std::string> &paths)
+{
+    return current()->multiFile(request, paths);
+}
+int DirSelectPopup(const std::string &defaultFolder, const std::string &title, std::string &path)
+{
+    return current()->folder(defaultFolder, title, path);
+}
+
+} // namespace platform

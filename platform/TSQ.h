@@ -1,0 +1,184 @@
+#pragma once
+// Thread-safe queue of items held by value, in the three behaviours the program uses:
+//  - Fixed:      a write into a full queue fails and leaves the queue as it was;
+//  - Growing:    the queue grows as needed (a write fails only when memory runs out);
+//  - Discarding: a write into a full queue first drops the oldest waiting items.
+// Reads take one item, with or without a time-out. A callback can be installed that runs on the
+// thread owning a chosen QObject (the main window, or a worker thread's own event loop) whenever
+// items were written; posts are coalesced, and the callback is expected to read what it wants.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace platform {
+
+enum class TSQBehaviour { Fixed, Growing, Discarding };
+
+template <typename T> class TSQ {
+public:
+    TSQ(std::size_t capacity, TSQBehaviour behaviour)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->capacity = capacity == 0 ? 1 : capacity;
+        m_state->behaviour = behaviour;
+    }
+    TSQ(const TSQ &) = delete;
+    TSQ &operator=(const TSQ &) = delete;
+    ~TSQ() { uninstallCallback(); }
+
+    TSQBehaviour behaviour() const { return m_state->behaviour; }
+    std::size_t capacity() const { return m_state->capacity; }
+
+    // Writes one item. Returns false when a fixed queue is full (or memory runs out).
+    // `dropped`, when given, receives the number of waiting items a discarding queue dropped.
+    bool write(T item, std::size_t *dropped = nullptr)
+    {
+        std::size_t nDropped = 0;
+        {
+            std::lock_guard lock(m_state->mutex);
+            auto &q = m_state->items;
+            if (m_state->behaviour != TSQBehaviour::Growing && q.size() >= m_state->capacity) {
+                if (m_state->behaviour == TSQBehaviour::Fixed) return false;
+                while (q.size() >= m_state->capacity) { q.pop_front(); ++nDropped; }
+            }
+            try {
+                q.push_back(std::move(item));
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+        }
+        if (dropped) *dropped = nDropped;
+        m_state->cv.notify_one();
+        post();
+        return true;
+    }
+
+    // Takes the oldest item without waiting. False when the queue is empty.
+    bool tryRead(T &out)
+    {
+        std::lock_guard lock(m_state->mutex);
+        return popLocked(out);
+    }
+
+    // Takes the oldest item, waiting at most `timeout` for one to arrive.
+    bool read(T &out, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_state->mutex);
+        if (!m_state->cv.wait_for(lock, timeout, [&] { return !m_state->items.empty(); }))
+            return false;
+        return popLocked(out);
+    }
+
+    std::size_t count() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->items.size();
+    }
+    bool empty() const { return count() == 0; }
+
+    // Drops every waiting item; returns how many were dropped.
+    std::size_t flush()
+    {
+        std::lock_guard lock(m_state->mutex);
+        std::size_t n = m_state->items.size();
+        m_state->items.clear();
+        return n;
+    }
+
+    // Runs `cb` on the thread of `context` after items are written. Items already waiting
+    // trigger one run at once.
+    void installCallback(QObject *context, std::function<void()> cb)
+    {
+        {
+            std::lock_guard lock(m_state->cbMutex);
+            m_state->context = context;
+            m_state->callback = std::move(cb);
+        }
+        if (!empty()) post();
+    }
+    void uninstallCallback()
+    {
+        std::lock_guard lock(m_state->cbMutex);
+        m_state->context = nullptr;
+        m_state->callback = nullptr;
+    }
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<T> items;
+        std::size_t capacity = 1;
+        TSQBehaviour behaviour = TSQBehaviour::Fixed;
+
+        std::mutex cbMutex;
+        QPointer<QObject> context;
+        std::function<void()> callback;
+        std::atomic<bool> posted{false};
+    };
+
+    bool popLocked(T &out)
+    {
+        if (m_state->items.empty()) return false;
+        out = std::move(m_state->items.front());
+        m_state->items.pop_front();
+        return true;
+    }
+
+    void post() { repost(m_state); }
+
+    static void repost(const std::shared_ptr<State> &state)
+    {
+        QObject *ctx;
+        {
+            std::lock_guard lock(state->cbMutex);
+            if (!state->callback || !state->context) return;
+            ctx = state->context.data();
+        }
+        if (state->posted.exchange(true)) return;
+        std::weak_ptr<State> weak = state;
+        QMetaObject::invokeMethod(
+            ctx,
+            [weak] {
+                auto st = weak.lock();
+                if (!st) return;
+                st->posted = false;
+                std::function<void()> cb;
+                {
+                    std::lock_guard lock(st->cbMutex);
+                    cb = st->callback;
+                }
+                if (!cb) return;
+                std::size_t before;
+                {
+                    std::lock_guard lock(st->mutex);
+                    before = st->items.size();
+                }
+                cb();
+                // Keep running while items wait, as long as the callback takes some each time.
+                std::size_t after;
+                {
+                    std::lock_guard lock(st->mutex);
+                    after = st->items.size();
+                }
+                if (after > 0 && after < before) repost(st);
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace platform

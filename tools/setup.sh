@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Tessara v5 and builds it.
+#   tools/setup.sh run [args...]   install what is missing, build, start the program
+#   tools/setup.sh test            install what is missing, build with sanitizers, run every test
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+packages=(
+  build-essential cmake pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-serialport-dev libqcustomplot-dev
+  libzip-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+build() {  # build <dir> <cmake args...>
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+mode="${1:-run}"
+[ $# -gt 0 ] && shift
+install_missing
+case "$mode" in
+  run)
+    build build -DTESSARA_TESTS=OFF -DTESSARA_BENCH=OFF
+    exec ./build/tessara "$@"
+    ;;
+  test)
+    build build-test -DTESSARA_SANITIZE=ON -DTESSARA_BENCH=ON
+    export QT_QPA_PLATFORM=offscreen TZ=UTC
+    ctest --test-dir build-test --output-on-failure -j "$jobs"
+    if [ -x tools/fuzz.sh ]; then tools/fuzz.sh ci; fi
+    ;;
+  *)
+    echo "usage: tools/setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
