@@ -203,19 +203,16 @@ void APPSETTINGS_GetTemplateFolderPath(char *dst)
 int APPSETTINGS_CheckAppDataFolder()
 {
     if (!gAppDataFolder[0]) return 1;
+    // The folder may already exist without its Templates subfolder (the instance lock lives in
+    // it), so both are made whenever missing, before the write test.
+    if (!platform::PLATFORM_MakeFolder(gAppDataFolder)) return 1;
+    char templates[APPSETTINGS_PATH_LEN];
+    APPSETTINGS_GetTemplateFolderPath(templates);
+    if (!platform::PLATFORM_MakeFolder(templates)) return 2;
     const std::string testFile = std::string(gAppDataFolder) + "/test.tmp";
-    // Try, make the folders, try once more: a folder that exists but cannot be written is not
-    // going to change by trying again.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (std::FILE *f = std::fopen(testFile.c_str(), "w")) {
-            std::fclose(f);
-            return 0;
-        }
-        if (attempt == 1) break;
-        if (!platform::PLATFORM_MakeFolder(gAppDataFolder)) return 1;
-        char templates[APPSETTINGS_PATH_LEN];
-        APPSETTINGS_GetTemplateFolderPath(templates);
-        if (!platform::PLATFORM_MakeFolder(templates)) return 2;
+    if (std::FILE *f = std::fopen(testFile.c_str(), "w")) {
+        std::fclose(f);
+        return 0;
     }
     return 1;
 }

@@ -154,6 +154,7 @@ int STRING_ParseExcelCellRef(char *buf, int len)
     if (STRING_ExcelCellRefToCoords(text.c_str(), &row, &col) != 0) return 1;
     char ref[16];
     STRING_CoordsToExcelCellRef(ref, row, col);
+    if (std::strlen(ref) >= n) return 1;  // would not fit the field with its terminator
     std::memset(buf, 0, n);
     std::snprintf(buf, n, "%s", ref);
     return 0;

@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -69,6 +70,17 @@ void traceArguments(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) platform::PLATFORM_DebugPrintf("[%d] %s", i, argv[i]);
 }
 
+// Said on the terminal always, and in a popup where somebody can see one.
+void reportNoDataFolder()
+{
+    const char *text = "Tessara v5 cannot find a folder for its data.\r"
+                       "Check that HOME (or XDG_DATA_HOME) names a folder of yours.";
+    std::fprintf(stderr, "tessara: cannot find a folder for its data; check HOME and XDG_DATA_HOME\n");
+    const QString platformName = QGuiApplication::platformName();
+    if (platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal"))
+        platform::MessagePopup(APP_NAME, text);
+}
+
 // Shut-down, in order. `settingsLoaded` is false after a failed window load: then nothing was
 // started and appdata.dat is left alone.
 void shutDown(bool settingsLoaded)
@@ -103,13 +115,14 @@ int APP_Main(int argc, char *argv[])
     // Every number the program prints or parses (gauge texts, reports) uses a decimal point.
     std::setlocale(LC_NUMERIC, "C");
     platform::PLATFORM_SetPopupResponder(platform::PLATFORM_CreateQtPopupResponder());
+    // From here a termination request is an exit command, seen as soon as the loop runs.
+    auto terminationHandler = installTerminationHandler();
 
     // The data folder is needed for the instance lock; without one the program cannot run
     // safely (it would scatter its files at the root of the file system).
     std::string dataHome;
     if (!platform::PLATFORM_GetLocalAppDataFolder(dataHome)) {
-        platform::MessagePopup(APP_NAME, "Tessara v5 cannot find a folder for its data.\r"
-                                         "Check that HOME (or XDG_DATA_HOME) names a folder of yours.");
+        reportNoDataFolder();
         return 1;
     }
     platform::SingleInstance instance;
@@ -122,7 +135,7 @@ int APP_Main(int argc, char *argv[])
     }
 
     if (APPSETTINGS_Init() != TSR_ERR_NONE) {
-        platform::MessagePopup(APP_NAME, "Tessara v5 cannot find a folder for its data.");
+        reportNoDataFolder();
         shutDown(false);
         return 1;
     }
@@ -141,7 +154,6 @@ int APP_Main(int argc, char *argv[])
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
     MAINPANEL_Display();
 
-    auto terminationHandler = installTerminationHandler();
     platform::PLATFORM_RunMainLoop(giExitApp);
 
     shutDown(true);

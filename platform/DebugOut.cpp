@@ -1,12 +1,15 @@
 #include "platform/DebugOut.h"
 
-#include <QtGlobal>
+#include <QLoggingCategory>
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 namespace platform {
+
+// Off unless asked for: QT_LOGGING_RULES="tessara.debug=true".
+Q_LOGGING_CATEGORY(lcTessara, "tessara.debug", QtWarningMsg)
 
 void PLATFORM_DebugPrintf(const char *format, ...)
 {
@@ -17,7 +20,7 @@ void PLATFORM_DebugPrintf(const char *format, ...)
     va_end(ap);
     std::string s(buf);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    qDebug("%s", s.c_str());
+    qCDebug(lcTessara, "%s", s.c_str());
 }
 
 } // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/CalTime.h"
+#include "platform/Folders.h"
+#include "platform/SerialPortMap.h"
+#include "tests/support/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace platform;
+
+TEST(CalTime, StoredSecondsFrom1900BeyondInt32)
+{
+    // 2026-12-14 00:00:00 UTC: past 2^31 seconds from 1900, so it only fits unsigned.
+    const std::time_t unix2026 = 1797206400;
+    const CalTime stored = CALTIME_FromUnix(unix2026);
+    EXPECT_GT(stored, 0x80000000u);
+    EXPECT_EQ(stored, static_cast<CalTime>(unix2026 + kSeconds1900To1970));
+    EXPECT_EQ(CALTIME_ToUnix(stored), unix2026);
+    EXPECT_EQ(CALTIME_Format(stored, "%Y-%m-%d %H:%M:%S"), "2026-12-14 00:00:00");  // TZ=UTC
+}
+
+TEST(CalTime, GaugeTimeCountsFrom2000)
+{
+    EXPECT_EQ(CALTIME_FromGaugeTime(0), static_cast<CalTime>(kSeconds1900To2000));
+    EXPECT_EQ(CALTIME_Format(CALTIME_FromGaugeTime(86400), "%Y-%m-%d"), "2000-01-02");
+    EXPECT_EQ(CALTIME_ToGaugeTime(CALTIME_FromGaugeTime(123456)), 123456u);
+    EXPECT_EQ(CALTIME_ToGaugeTime(5), 0u);  // before 2000 cannot be sent to a gauge
+}
+
+TEST(CalTime, OutOfRangeUnixTimesClamp)
+{
+    EXPECT_EQ(CALTIME_FromUnix(-kSeconds1900To1970 - 10), 0u);
+    EXPECT_EQ(CALTIME_FromUnix(static_cast<std::time_t>(5000000000LL)), 0xFFFFFFFFu);
+}
+
+TEST(SerialPortMap, MapsComNumbersOntoDevices)
+{
+    const std::vector<std::string> usb = {"/dev/ttyUSB0", "/dev/ttyUSB3"};
+    const std::vector<std::string> acm = {"/dev/ttyACM0"};
+    struct Case {
+        int port;
+        const char *device;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1, "/dev/ttyS0"},
+        {2, "/dev/ttyS1"},
+        {3, "/dev/ttyUSB0"},
+        {4, "/dev/ttyUSB3"},
+        {5, "/dev/ttyACM0"},
+        {6, "/dev/ttyS2"},
+        {8, "/dev/ttyS4"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PLATFORM_ComPortDeviceFrom(c.port, usb, acm), c.device) << "COM" << c.port;
+
+    setenv("TESSARA_COM4", "/dev/pts/9", 1);
+    EXPECT_EQ(PLATFORM_ComPortDeviceFrom(4, usb, acm), "/dev/pts/9");
+    unsetenv("TESSARA_COM4");
+}
+
+TEST(Folders, DataFolderFollowsXdgAndRefusesUnusablePaths)
+{
+    std::string data;
+    ASSERT_TRUE(PLATFORM_GetLocalAppDataFolder(data));
+    EXPECT_EQ(data, testsupport::DataHome());
+
+    for (const char *bad : {"", "/", "//", "relative/path", "/./"})
+        EXPECT_FALSE(PLATFORM_IsUsableBaseFolder(bad)) << bad;
+    EXPECT_TRUE(PLATFORM_IsUsableBaseFolder("/home/u/.local/share"));
+}

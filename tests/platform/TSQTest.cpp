@@ -1,0 +1,135 @@
+#include "platform/TSQ.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <thread>
+#include <vector>
+
+using platform::TSQ;
+using platform::TSQBehaviour;
+
+namespace {
+std::vector<int> drain(TSQ<int> &q)
+{
+    std::vector<int> out;
+    int v;
+    while (q.tryRead(v)) out.push_back(v);
+    return out;
+}
+
+void processUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+} // namespace
+
+TEST(TSQ, BehavioursWhenFull)
+{
+    struct Case {
+        TSQBehaviour behaviour;
+        bool thirdWriteOk;
+        std::vector<int> contents;
+    };
+    const Case cases[] = {
+        {TSQBehaviour::Fixed, false, {1, 2}},
+        {TSQBehaviour::Growing, true, {1, 2, 3}},
+        {TSQBehaviour::Discarding, true, {2, 3}},
+    };
+    for (const Case &c : cases) {
+        TSQ<int> q(2, c.behaviour);
+        EXPECT_TRUE(q.write(1));
+        EXPECT_TRUE(q.write(2));
+        std::size_t dropped = 99;
+        EXPECT_EQ(q.write(3, &dropped), c.thirdWriteOk);
+        if (c.behaviour == TSQBehaviour::Discarding) {
+            EXPECT_EQ(dropped, 1u);
+        }
+        EXPECT_EQ(drain(q), c.contents);
+    }
+}
+
+TEST(TSQ, ReadWithTimeOutWaitsForAWriter)
+{
+    TSQ<int> q(4, TSQBehaviour::Fixed);
+    int v = 0;
+    EXPECT_FALSE(q.read(v, std::chrono::milliseconds(20)));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        q.write(7);
+    });
+    EXPECT_TRUE(q.read(v, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(v, 7);
+    writer.join();
+}
+
+TEST(TSQ, CallbackRunsOnMainThreadForWritesFromAnotherThread)
+{
+    QObject context;
+    TSQ<int> q(100, TSQBehaviour::Fixed);
+    std::vector<int> got;
+    bool onMain = true;
+    q.installCallback(&context, [&] {
+        onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+        int v;
+        // Takes one item per run: the queue keeps calling back while items wait.
+        if (q.tryRead(v)) got.push_back(v);
+    });
+    std::thread writer([&] {
+        for (int i = 0; i < 50; ++i) q.write(i);
+    });
+    writer.join();
+    processUntil([&] { return got.size() == 50; });
+    ASSERT_EQ(got.size(), 50u);
+    EXPECT_TRUE(onMain);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(got[i], i);
+}
+
+TEST(TSQ, CallbackRunsOnAWorkerThreadLoop)
+{
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    TSQ<int> q(10, TSQBehaviour::Growing);
+    std::atomic<int> sum{0};
+    std::atomic<bool> rightThread{true};
+    q.installCallback(&context, [&] {
+        if (QThread::currentThread() != &worker) rightThread = false;
+        int v;
+        while (q.tryRead(v)) sum += v;
+    });
+    for (int i = 1; i <= 10; ++i) q.write(i);
+    QElapsedTimer t;
+    t.start();
+    while (sum != 55 && t.elapsed() < 5000) QThread::msleep(5);
+    EXPECT_EQ(sum.load(), 55);
+    EXPECT_TRUE(rightThread);
+    q.uninstallCallback();
+    worker.quit();
+    worker.wait();
+    context.moveToThread(QCoreApplication::instance()->thread());
+}
+
+TEST(TSQ, NoCallbackAfterUninstallOrDestruction)
+{
+    QObject context;
+    int calls = 0;
+    {
+        TSQ<int> q(4, TSQBehaviour::Fixed);
+        q.installCallback(&context, [&] { ++calls; });
+        q.write(1);  // posted, but the queue dies before the loop runs
+    }
+    TSQ<int> q2(4, TSQBehaviour::Fixed);
+    q2.installCallback(&context, [&] { ++calls; });
+    q2.uninstallCallback();
+    q2.write(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+}
