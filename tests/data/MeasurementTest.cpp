@@ -165,7 +165,7 @@ TEST(MeasurementLayout, ConsecutiveRecordsDecodeInTurn)
     EXPECT_EQ(outC, c);
 }
 
-// The record an failed decode must leave as it was.
+// A record already held, which a failed decode must leave as it was.
 class MeasurementDecodeErrors : public ::testing::Test {
 protected:
     Measurement held = sampleMeasurement();
