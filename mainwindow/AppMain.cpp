@@ -2,7 +2,9 @@
 
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/Surveys.h"
 #include "data/TsrError.h"
+#include "data/UiHooks.h"
 #include "link/ZELMOFileTransfer.h"
 #include "mainwindow/MainPanel.h"
 #include "platform/DebugOut.h"
@@ -86,7 +88,9 @@ void reportNoDataFolder()
 void shutDown(bool settingsLoaded)
 {
     if (settingsLoaded) APPSETTINGS_SaveApplicationSettings();
+    DATAHOOKS_Install({[](const char *name) { MAINPANEL_SetTitleBarText(name); }});
     APPSETTINGS_SetCaptureHooks({});
+    DATAHOOKS_Install({});
     MAINPANEL_DiscardPanels();
 }
 
@@ -144,6 +148,7 @@ int APP_Main(int argc, char *argv[])
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
               static_cast<unsigned long>(gAppCmdLineOptions));
 
+    DATAHOOKS_Install({[](const char *name) { MAINPANEL_SetTitleBarText(name); }});
     APPSETTINGS_SetCaptureHooks({
         [](WindowRect &r) { return MAINPANEL_GetWindowRect(r); },
         [](WindowRect &r) { return COMPACTVIEW_GetWindowRect(r); },
@@ -152,6 +157,7 @@ int APP_Main(int argc, char *argv[])
     MAINPANEL_Resize(gAppSettings.sMainWindow);
     MAINPANEL_SetTitleBarText(nullptr);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
+    SURVEY_CreateDefaultBlankSurvey();
     MAINPANEL_Display();
 
     platform::PLATFORM_RunMainLoop(giExitApp);

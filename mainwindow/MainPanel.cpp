@@ -61,7 +61,7 @@ void MAINPANEL_DiscardPanels()
 void MAINPANEL_SetTitleBarText(const char *surveyName)
 {
     char title[200];
-    if (surveyName && *surveyName)
+    if (surveyName)
         std::snprintf(title, sizeof title, "Tessara v5 - %s", surveyName);
     else
         std::snprintf(title, sizeof title, "Tessara v5");

@@ -16,7 +16,8 @@ extern std::atomic<int> giExitApp;
 // Creates both windows (the compact view hidden); false when either cannot be made.
 bool MAINPANEL_LoadPanels();
 void MAINPANEL_DiscardPanels();
-// "Tessara v5", or "Tessara v5 - <name>"; the title is cut to 200 characters.
+// "Tessara v5" without a survey (null), else "Tessara v5 - <name>" (also for an empty name, a
+// survey never saved); the title is cut to 200 characters.
 void MAINPANEL_SetTitleBarText(const char *surveyName);
 void MAINPANEL_Resize(const WindowRect &rect);
 void COMPACTVIEW_ResizePanel(const WindowRect &rect);

@@ -1,0 +1,603 @@
+#include "data/SurveyFile.h"
+
+#include "data/AppLog.h"
+#include "data/TsrError.h"
+#include "platform/ByteIO.h"
+#include "platform/DebugOut.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using platform::ByteReader;
+using platform::ByteWriter;
+
+// A source of file blocks: each read takes one whole block or fails.
+class SurveyFileIn {
+public:
+    virtual ~SurveyFileIn() = default;
+    // Reads `n` bytes; false (and an empty reader) when fewer are left.
+    bool block(std::size_t n, ByteReader &r)
+    {
+        m_buf.resize(n);
+        if (!readBytes(m_buf.data(), n)) {
+            r = ByteReader();
+            return false;
+        }
+        r = ByteReader(m_buf.data(), n);
+        return true;
+    }
+    // Bytes not yet read; bounds how much room a count from the file may claim.
+    virtual std::size_t remaining() const = 0;
+
+protected:
+    virtual bool readBytes(std::uint8_t *dst, std::size_t n) = 0;
+
+private:
+    std::vector<std::uint8_t> m_buf;
+};
+
+namespace {
+
+class MemoryIn final : public SurveyFileIn {
+public:
+    MemoryIn(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+    std::size_t remaining() const override { return m_size - m_pos; }
+
+protected:
+    bool readBytes(std::uint8_t *dst, std::size_t n) override
+    {
+        if (n > remaining()) return false;
+        std::memcpy(dst, m_data + m_pos, n);
+        m_pos += n;
+        return true;
+    }
+
+private:
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+class FileIn final : public SurveyFileIn {
+public:
+    explicit FileIn(const char *path) : m_file(std::fopen(path, "rb"))
+    {
+        if (!m_file) return;
+        std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+        if (std::fseek(m_file, 0, SEEK_END) == 0) {
+            long size = std::ftell(m_file);
+            m_size = size > 0 ? static_cast<std::size_t>(size) : 0;
+        }
+        std::fseek(m_file, 0, SEEK_SET);
+    }
+    ~FileIn() override
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    bool isOpen() const { return m_file != nullptr; }
+    std::size_t remaining() const override { return m_size > m_pos ? m_size - m_pos : 0; }
+
+protected:
+    bool readBytes(std::uint8_t *dst, std::size_t n) override
+    {
+        std::size_t got = std::fread(dst, 1, n, m_file);
+        m_pos += got;
+        return got == n;
+    }
+
+private:
+    std::FILE *m_file;
+    std::size_t m_size = 0;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+// Collects written blocks and hands them to the file in large pieces.
+class SurveyFileOut {
+public:
+    explicit SurveyFileOut(QSaveFile &file) : m_file(file), m_writer(m_buf) { m_buf.reserve(kChunk + 4096); }
+    ByteWriter &writer() { return m_writer; }
+    // Passes full chunks on; false once a write has failed.
+    bool flush(bool all)
+    {
+        if (m_failed) return false;
+        if (m_buf.size() >= kChunk || (all && !m_buf.empty())) {
+            const auto size = static_cast<qint64>(m_buf.size());
+            if (m_file.write(reinterpret_cast<const char *>(m_buf.data()), size) != size) m_failed = true;
+            m_buf.clear();
+        }
+        return !m_failed;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    QSaveFile &m_file;
+    std::vector<std::uint8_t> m_buf;
+    ByteWriter m_writer;
+    bool m_failed = false;
+};
+
+namespace {
+
+// ---- reading -------------------------------------------------------------------------------
+
+int readInfo(SurveyFileIn &in, Survey *survey)
+{
+    ByteReader r;
+    if (!survey || !in.block(SURVEYFILE_INFO_BLOCK, r)) return TSR_ERR_FREAD;
+    SurveyInfo info{};
+    r.skip(8);  // version and size, checked before
+    r.text(info.filename);
+    r.text(info.path);
+    r.text(info.title);
+    r.text(info.client);
+    r.text(info.location);
+    r.text(info.assetReference);
+    r.text(info.surveyCompany);
+    r.text(info.startDate);
+    r.text(info.endDate);
+    r.text(info.reportNumber);
+    r.text(info.extraText);
+    r.text(info.notes);
+    info.nGroups = r.i32();
+    info.nBScans = r.i32();
+    if (!r.ok()) return TSR_ERR_FREAD;
+    survey->info = info;
+    return TSR_ERR_NONE;
+}
+
+int readGroup(SurveyFileIn &in, SurveyGroup *out, bool v2)
+{
+    ByteReader r;
+    if (!out || !in.block(v2 ? SURVEYFILE_V2_GROUP_BLOCK : SURVEYFILE_V1_GROUP_BLOCK, r))
+        return TSR_ERR_FREAD;
+    SurveyGroup g{};
+    r.skip(4);  // the stored size word is not trusted; the constant is set below
+    r.text(g.name);
+    r.text(g.title);
+    r.text(g.extraText);
+    r.text(g.location);
+    r.text(g.surveyor);
+    r.text(g.comments);
+    if (v2) {
+        r.text(g.axisLabel1);
+        r.text(g.axisLabel2);
+        r.text(g.axisLabel3);
+    }
+    g.createTime = r.u32();
+    g.logSource = r.i32();
+    g.protect = r.i32();
+    g.units = r.i32();
+    g.recordType = r.i32();
+    g.gridType = r.i32();
+    g.dimension1 = r.i32();
+    g.dimension2 = r.i32();
+    if (v2) g.dimension3 = r.i32();
+    g.refThickness = r.f64();
+    g.minThickness = r.f64();
+    g.reservedInt = r.i32();
+    for (double &d : g.reservedReal) d = r.f64();
+    if (GAUGEINFO_DecodeFileFields(r, g.gaugeInfo, GaugeInfoFileOrder::SerialThenId) != TSR_ERR_NONE)
+        return TSR_ERR_FREAD;
+    for (auto &t : g.gaugeComments) r.text(t);
+    if (v2)
+        for (auto &t : g.pointNames) r.text(t);
+    g.nUserFields = r.i32();
+    g.nMPoints = r.i32();
+    if (!r.ok()) return TSR_ERR_FREAD;
+    g.lSize = SURVEYGROUP_LSIZE;
+    *out = g;
+    return TSR_ERR_NONE;
+}
+
+int readMPoint(SurveyFileIn &in, SurveyMPoint *out, bool v2)
+{
+    ByteReader r;
+    if (!out || !in.block(v2 ? SURVEYFILE_V2_MPOINT_BLOCK : SURVEYFILE_V1_MPOINT_BLOCK, r))
+        return TSR_ERR_FREAD;
+    SurveyMPoint p{};
+    r.skip(4);
+    r.text(p.name);
+    r.text(p.notes);
+    p.logSource = r.i32();
+    p.valueType = r.i32();
+    p.mpointType = r.i32();
+    p.gaugeFlag = r.i32();
+    p.pointIndex = r.i32();
+    p.axis2Index = r.i32();
+    p.axis1Index = r.i32();
+    if (v2) p.axis3Index = r.i32();
+    p.radialIndex = r.i32();
+    p.commentMask = r.u32();
+    if (GAUGEINFO_DecodeFileFields(r, p.gaugeInfo, GaugeInfoFileOrder::SerialThenId) != TSR_ERR_NONE)
+        return TSR_ERR_FREAD;
+    if (int status = MEASUREMENT_Decode(r, p.measurement); status != TSR_ERR_NONE) return status;
+    if (!r.ok()) return TSR_ERR_FREAD;
+    p.lSize = SURVEYMPOINT_LSIZE;
+    *out = p;
+    return TSR_ERR_NONE;
+}
+
+int readUserField(SurveyFileIn &in, SurveyUserField *out)
+{
+    ByteReader r;
+    if (!out || !in.block(SURVEYFILE_USERFIELD_BLOCK, r)) return TSR_ERR_FREAD;
+    SurveyUserField f{};
+    r.skip(4);
+    f.fieldByte = r.i32();
+    r.text(f.name);
+    r.text(f.value);
+    if (!r.ok()) return TSR_ERR_FREAD;
+    f.lSize = SURVEYUSERFIELD_LSIZE;
+    *out = f;
+    return TSR_ERR_NONE;
+}
+
+int readBScan(SurveyFileIn &in, SurveyBScan *out)
+{
+    ByteReader r;
+    if (!out || !in.block(SURVEYFILE_BSCAN_BLOCK, r)) return TSR_ERR_FREAD;
+    SurveyBScan b{};
+    r.skip(4);
+    r.text(b.name);
+    r.text(b.notes);
+    b.createTime = r.u32();
+    if (GAUGEINFO_DecodeFileFields(r, b.gaugeInfo, GaugeInfoFileOrder::IdThenSerial) != TSR_ERR_NONE)
+        return TSR_ERR_FREAD;
+    b.units = r.i32();
+    b.mode = r.i32();
+    r.text(b.probeName);
+    b.velocity = r.u16();
+    b.tempComp = r.i32();
+    b.storedValue = r.i16();
+    b.minThicknessTime = r.i32();
+    b.nPoints = r.i32();
+    b.scanTime = r.i32();
+    b.scanInterval = r.i32();
+    b.rangeThickness = r.f64();
+    b.scanLength = r.f64();
+    if (!r.ok()) return TSR_ERR_FREAD;
+    b.lSize = SURVEYBSCAN_LSIZE;
+    *out = b;
+    return TSR_ERR_NONE;
+}
+
+int readBScanPoint(SurveyFileIn &in, Measurement *out)
+{
+    ByteReader r;
+    if (!out || !in.block(SURVEYFILE_BSCANPOINT_BLOCK, r)) return TSR_ERR_FREAD;
+    return MEASUREMENT_Decode(r, *out);
+}
+
+int readGroupV1(SurveyFileIn &in, SurveyGroup *g) { return readGroup(in, g, false); }
+int readGroupV2(SurveyFileIn &in, SurveyGroup *g) { return readGroup(in, g, true); }
+int readMPointV1(SurveyFileIn &in, SurveyMPoint *p) { return readMPoint(in, p, false); }
+int readMPointV2(SurveyFileIn &in, SurveyMPoint *p) { return readMPoint(in, p, true); }
+
+// ---- writing -------------------------------------------------------------------------------
+
+int written(SurveyFileOut &out) { return out.flush(false) ? TSR_ERR_NONE : TSR_ERR_FWRITE; }
+
+int writeInfo(SurveyFileOut &out, const Survey *survey)
+{
+    if (!survey) return TSR_ERR_INVALID_OBJECT;
+    ByteWriter &w = out.writer();
+    const SurveyInfo &info = survey->info;
+    w.i32(2);
+    w.i32(SURVEYFILE_V2_INFO_SIZE);
+    w.text(info.filename);
+    w.text(info.path);
+    w.text(info.title);
+    w.text(info.client);
+    w.text(info.location);
+    w.text(info.assetReference);
+    w.text(info.surveyCompany);
+    w.text(info.startDate);
+    w.text(info.endDate);
+    w.text(info.reportNumber);
+    w.text(info.extraText);
+    w.text(info.notes);
+    w.i32(static_cast<std::int32_t>(survey->groups.size()));
+    w.i32(static_cast<std::int32_t>(survey->bscans.size()));
+    return written(out);
+}
+
+int writeGroup(SurveyFileOut &out, const SurveyGroup *g)
+{
+    if (!g) return TSR_ERR_INVALID_OBJECT;
+    ByteWriter &w = out.writer();
+    w.i32(SURVEYGROUP_LSIZE);
+    w.text(g->name);
+    w.text(g->title);
+    w.text(g->extraText);
+    w.text(g->location);
+    w.text(g->surveyor);
+    w.text(g->comments);
+    w.text(g->axisLabel1);
+    w.text(g->axisLabel2);
+    w.text(g->axisLabel3);
+    w.u32(g->createTime);
+    w.i32(g->logSource);
+    w.i32(g->protect);
+    w.i32(g->units);
+    w.i32(g->recordType);
+    w.i32(g->gridType);
+    w.i32(g->dimension1);
+    w.i32(g->dimension2);
+    w.i32(g->dimension3);
+    w.f64(g->refThickness);
+    w.f64(g->minThickness);
+    w.i32(g->reservedInt);
+    for (double d : g->reservedReal) w.f64(d);
+    GAUGEINFO_EncodeFileFields(w, g->gaugeInfo, GaugeInfoFileOrder::SerialThenId);
+    for (const auto &t : g->gaugeComments) w.text(t);
+    for (const auto &t : g->pointNames) w.text(t);
+    // The user-field count comes first, although the points are written first.
+    w.i32(static_cast<std::int32_t>(g->userFields ? g->userFields->size() : 0));
+    w.i32(static_cast<std::int32_t>(g->mpoints ? g->mpoints->size() : 0));
+    return written(out);
+}
+
+int writeMPoint(SurveyFileOut &out, const SurveyMPoint *p)
+{
+    if (!p) return TSR_ERR_INVALID_OBJECT;
+    ByteWriter &w = out.writer();
+    w.i32(SURVEYMPOINT_LSIZE);
+    w.text(p->name);
+    w.text(p->notes);
+    w.i32(p->logSource);
+    w.i32(p->valueType);
+    w.i32(p->mpointType);
+    w.i32(p->gaugeFlag);
+    w.i32(p->pointIndex);
+    w.i32(p->axis2Index);
+    w.i32(p->axis1Index);
+    w.i32(p->axis3Index);
+    w.i32(p->radialIndex);
+    w.u32(p->commentMask);
+    GAUGEINFO_EncodeFileFields(w, p->gaugeInfo, GaugeInfoFileOrder::SerialThenId);
+    MEASUREMENT_Encode(w, p->measurement);
+    return written(out);
+}
+
+int writeUserField(SurveyFileOut &out, const SurveyUserField *f)
+{
+    if (!f) return TSR_ERR_INVALID_OBJECT;
+    ByteWriter &w = out.writer();
+    w.i32(SURVEYUSERFIELD_LSIZE);
+    w.i32(f->fieldByte);
+    w.text(f->name);
+    w.text(f->value);
+    return written(out);
+}
+
+int writeBScan(SurveyFileOut &out, const SurveyBScan *b)
+{
+    if (!b) return TSR_ERR_INVALID_OBJECT;
+    ByteWriter &w = out.writer();
+    w.i32(SURVEYBSCAN_LSIZE);
+    w.text(b->name);
+    w.text(b->notes);
+    w.u32(b->createTime);
+    GAUGEINFO_EncodeFileFields(w, b->gaugeInfo, GaugeInfoFileOrder::IdThenSerial);
+    w.i32(b->units);
+    w.i32(b->mode);
+    w.text(b->probeName);
+    w.u16(b->velocity);
+    w.i32(b->tempComp);
+    w.i16(b->storedValue);
+    w.i32(b->minThicknessTime);
+    w.i32(static_cast<std::int32_t>(b->points ? b->points->size() : 0));
+    w.i32(b->scanTime);
+    w.i32(b->scanInterval);
+    w.f64(b->rangeThickness);
+    w.f64(b->scanLength);
+    return written(out);
+}
+
+int writeBScanPoint(SurveyFileOut &out, const Measurement *m)
+{
+    if (!m) return TSR_ERR_INVALID_OBJECT;
+    MEASUREMENT_Encode(out.writer(), *m);
+    return written(out);
+}
+
+constexpr SurveyFileApi kApiV1 = {readInfo,      readGroupV1, readMPointV1, readUserField,
+                                  readBScan,     readBScanPoint, nullptr,   nullptr,
+                                  nullptr,       nullptr,     nullptr,      nullptr};
+constexpr SurveyFileApi kApiV2 = {readInfo,   readGroupV2,    readMPointV2, readUserField,
+                                  readBScan,  readBScanPoint, writeInfo,    writeGroup,
+                                  writeMPoint, writeUserField, writeBScan,  writeBScanPoint};
+
+int checkVersion(std::int32_t version, std::int32_t size)
+{
+    if (version == 2 || version == 1) {
+        const std::int32_t expected = version == 2 ? SURVEYFILE_V2_INFO_SIZE : SURVEYFILE_V1_INFO_SIZE;
+        if (size == expected) return TSR_ERR_NONE;
+        LogPrintf("SURVEYFILE_ReadSurveyFileVersion Err Size %d", size);
+        platform::PLATFORM_DebugPrintf("SURVEYFILE_ReadSurveyFileVersion Err Size %d\r\n", size);
+        return TSR_ERR_SURVEY_SIZE;
+    }
+    LogPrintf("SURVEYFILE_ReadSurveyFileVersion Err Version %d", version);
+    platform::PLATFORM_DebugPrintf("SURVEYFILE_ReadSurveyFileVersion Err Version %d\r\n", version);
+    return TSR_ERR_SURVEY_VERSION;
+}
+
+// A count from the file may not claim more blocks than the bytes left could hold.
+std::size_t plausible(std::int32_t count, std::size_t blockSize, const SurveyFileIn &in)
+{
+    if (count <= 0) return 0;
+    return std::min<std::size_t>(static_cast<std::size_t>(count), in.remaining() / blockSize);
+}
+
+// Reads everything after the version check into a survey of its own.
+int readBody(SurveyFileIn &in, std::int32_t version, std::unique_ptr<Survey> &out)
+{
+    const SurveyFileApi &api = version == 1 ? kApiV1 : kApiV2;
+    const std::size_t groupBlock = version == 1 ? SURVEYFILE_V1_GROUP_BLOCK : SURVEYFILE_V2_GROUP_BLOCK;
+    const std::size_t pointBlock = version == 1 ? SURVEYFILE_V1_MPOINT_BLOCK : SURVEYFILE_V2_MPOINT_BLOCK;
+
+    auto survey = std::make_unique<Survey>();
+    if (api.ReadSurveyInfo(in, survey.get()) != TSR_ERR_NONE) {
+        LogPrintf("SURVEYFILE_ReadFromFile Err TSR_ERR_FREAD");
+        return TSR_ERR_FREAD;
+    }
+    const SurveyInfo &info = survey->info;
+    platform::PLATFORM_DebugPrintf("SURVEYFILE_ReadFromFile version %d groups %d bscans %d", version,
+                                   info.nGroups, info.nBScans);
+
+    survey->groups.reserve(plausible(info.nGroups, groupBlock, in));
+    for (std::int32_t i = 1; i <= info.nGroups; ++i) {
+        SurveyGroup g{};
+        if (api.ReadGroup(in, &g) != TSR_ERR_NONE) {
+            LogPrintf("SURVEYFILE_ReadFromFile:: Err group.lSize (record %d)", i);
+            return TSR_ERR_FAILED;
+        }
+        g.mpoints = std::make_shared<std::vector<SurveyMPoint>>();
+        g.userFields = std::make_shared<std::vector<SurveyUserField>>();
+        g.mpoints->reserve(plausible(g.nMPoints, pointBlock, in));
+        for (std::int32_t p = 1; p <= g.nMPoints; ++p) {
+            SurveyMPoint &point = g.mpoints->emplace_back();
+            if (api.ReadMPoint(in, &point) != TSR_ERR_NONE) {
+                LogPrintf("SURVEYFILE_ReadFromFile:: Err mpoint.lSize (record %d point %d)", i, p);
+                return TSR_ERR_FAILED;
+            }
+        }
+        g.userFields->reserve(plausible(g.nUserFields, SURVEYFILE_USERFIELD_BLOCK, in));
+        for (std::int32_t f = 1; f <= g.nUserFields; ++f) {
+            SurveyUserField &field = g.userFields->emplace_back();
+            if (api.ReadUserField(in, &field) != TSR_ERR_NONE) {
+                LogPrintf("SURVEYFILE_ReadFromFile:: Err userfield.lSize (record %d field %d)", i, f);
+                return TSR_ERR_FAILED;
+            }
+        }
+        survey->groups.push_back(std::move(g));
+    }
+
+    survey->bscans.reserve(plausible(info.nBScans, SURVEYFILE_BSCAN_BLOCK, in));
+    for (std::int32_t j = 1; j <= info.nBScans; ++j) {
+        SurveyBScan b{};
+        if (api.ReadBScan(in, &b) != TSR_ERR_NONE) {
+            LogPrintf("SURVEYFILE_ReadFromFile Err bscan.lSize (B-scan %d)", j);
+            return TSR_ERR_FAILED;
+        }
+        b.points = std::make_shared<std::vector<Measurement>>();
+        b.points->reserve(plausible(b.nPoints, SURVEYFILE_BSCANPOINT_BLOCK, in));
+        for (std::int32_t p = 1; p <= b.nPoints; ++p) {
+            Measurement &m = b.points->emplace_back();
+            if (int status = api.ReadBScanPoint(in, &m); status != TSR_ERR_NONE) {
+                LogPrintf("SURVEYFILE_ReadFromFile Err B-scan %d point %d: %s", j, p, TSR_ErrorName(status));
+                return status;
+            }
+        }
+        survey->bscans.push_back(std::move(b));
+    }
+    survey->notSaved = 0;
+    out = std::move(survey);
+    return TSR_ERR_NONE;
+}
+
+int versionFromHeader(SurveyFileIn &in, std::int32_t *version)
+{
+    // Peek at the first 8 bytes only; the body reader starts again from the beginning.
+    ByteReader r;
+    if (!in.block(8, r)) return TSR_ERR_FREAD;
+    std::int32_t v = r.i32();
+    std::int32_t size = r.i32();
+    int status = checkVersion(v, size);
+    if (status == TSR_ERR_NONE && version) *version = v;
+    return status;
+}
+
+} // namespace
+
+const SurveyFileApi *SURVEYFILEV1_GetAPI() { return &kApiV1; }
+const SurveyFileApi *SURVEYFILEV2_GetAPI() { return &kApiV2; }
+
+int SURVEYFILE_ReadSurveyFileVersion(const char *path, std::int32_t *version)
+{
+    FileIn in(path);
+    if (!in.isOpen()) return TSR_ERR_FOPEN;
+    return versionFromHeader(in, version);
+}
+
+int SURVEYFILE_ReadSurvey(const char *path, std::unique_ptr<Survey> &out)
+{
+    std::int32_t version = 0;
+    if (int status = SURVEYFILE_ReadSurveyFileVersion(path, &version); status != TSR_ERR_NONE) return status;
+    FileIn in(path);
+    if (!in.isOpen()) return TSR_ERR_FOPEN;
+    return readBody(in, version, out);
+}
+
+int SURVEYFILE_ReadSurveyFromBytes(const std::uint8_t *data, std::size_t size, std::unique_ptr<Survey> &out)
+{
+    std::int32_t version = 0;
+    {
+        MemoryIn header(data, size);
+        if (int status = versionFromHeader(header, &version); status != TSR_ERR_NONE) return status;
+    }
+    MemoryIn in(data, size);
+    return readBody(in, version, out);
+}
+
+int SURVEYFILE_ReadFromFile(const char *path)
+{
+    std::unique_ptr<Survey> survey;
+    int status = SURVEYFILE_ReadSurvey(path, survey);
+    if (status == TSR_ERR_NONE) SURVEY_Adopt(std::move(survey));
+    return status;
+}
+
+int SURVEYFILE_SaveToFile(Survey *survey, const char *path)
+{
+    LogPrintf("Save Survey to File [%s]", path ? path : "");
+    if (!survey) return TSR_ERR_INVALID_OBJECT;
+    if (!path || !*path) return TSR_ERR_FOPEN;
+    QSaveFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        LogPrintf("Survey not saved: cannot create %s (%s)", path, file.errorString().toLocal8Bit().constData());
+        return TSR_ERR_FOPEN;
+    }
+    const SurveyFileApi &api = kApiV2;
+    SurveyFileOut out(file);
+    int status = api.WriteSurveyInfo(out, survey);
+    for (const SurveyGroup &g : survey->groups) {
+        if (status != TSR_ERR_NONE) break;
+        status = api.WriteGroup(out, &g);
+        if (g.mpoints)
+            for (const SurveyMPoint &p : *g.mpoints) {
+                if (status != TSR_ERR_NONE) break;
+                status = api.WriteMPoint(out, &p);
+            }
+        if (g.userFields)
+            for (const SurveyUserField &f : *g.userFields) {
+                if (status != TSR_ERR_NONE) break;
+                status = api.WriteUserField(out, &f);
+            }
+    }
+    for (const SurveyBScan &b : survey->bscans) {
+        if (status != TSR_ERR_NONE) break;
+        status = api.WriteBScan(out, &b);
+        if (b.points)
+            for (const Measurement &m : *b.points) {
+                if (status != TSR_ERR_NONE) break;
+                status = api.WriteBScanPoint(out, &m);
+            }
+    }
+    if (status == TSR_ERR_NONE && (!out.flush(true) || !file.commit())) status = TSR_ERR_FWRITE;
+    if (status != TSR_ERR_NONE) {
+        file.cancelWriting();
+        LogPrintf("Survey not saved: cannot write %s (%s)", path, file.errorString().toLocal8Bit().constData());
+        return status;
+    }
+    survey->info.nGroups = static_cast<std::int32_t>(survey->groups.size());
+    survey->info.nBScans = static_cast<std::int32_t>(survey->bscans.size());
+    survey->notSaved = 0;
+    return TSR_ERR_NONE;
+}
