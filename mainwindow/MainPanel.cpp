@@ -2,7 +2,10 @@
 
 #include "mainwindow/MainLayout.h"
 #include "panels/MainPanelUI.h"
+#include "data/SurveyFileMenu.h"
+#include "data/Surveys.h"
 #include "platform/EventLoop.h"
+#include "platform/Popups.h"
 
 #include <QAction>
 #include <QLabel>
@@ -216,6 +219,13 @@ void MAINPANEL_Display()
 
 void MAINPANEL_ExitApp()
 {
+    if (SURVEY_GetNotSaved()) {
+        const int choice = platform::GenericMessagePopup("Exit Tessara", "The Survey has not been saved!",
+                                                         {"Save", "Don't Save", "Cancel"}, 1, 3);
+        // Only a survey that was written, or one the user chose to drop, lets the program end.
+        if (choice == 1 && SURVEY_SaveSurvey() != SURVEY_SAVE_DONE) return;
+        if (choice != 1 && choice != 2) return;
+    }
     giExitApp = 1;
     platform::PLATFORM_WakeMainLoop();
 }

@@ -72,3 +72,48 @@ TEST_F(MainWindow, GeometryIsSavedAsPlaced)
     EXPECT_EQ(r.lWidth, 1000);
     EXPECT_EQ(r.lHeight, 700);
 }
+
+#include "data/SurveyFileMenu.h"
+#include "data/Surveys.h"
+#include "tests/support/ScriptedPopups.h"
+#include "tests/support/TestMain.h"
+
+TEST_F(MainWindow, ExitEndsOnlyWhenTheSurveyIsSavedOrDropped)
+{
+    auto popups = testsupport::InstallScriptedPopups();
+    using testsupport::PopupAnswer;
+    struct Case {
+        const char *name;
+        std::vector<PopupAnswer> answers;
+        bool exits;
+    };
+    const std::string path = testsupport::TempHome() + "/exit.dat";
+    const Case cases[] = {
+        {"cancel", {PopupAnswer{3}}, false},
+        {"save, dialog cancelled", {PopupAnswer{1}, PopupAnswer{}}, false},
+        {"save, write fails", {PopupAnswer{1}, PopupAnswer{0, "/no/such/dir/x.dat", {}, platform::FILE_NEW_SELECTED}}, false},
+        {"don't save", {PopupAnswer{2}}, true},
+        {"save, written", {PopupAnswer{1}, PopupAnswer{0, path, {}, platform::FILE_NEW_SELECTED}}, true},
+    };
+    for (const Case &c : cases) {
+        SURVEY_CreateDefaultBlankSurvey();
+        SURVEY_SetNotSaved(1);
+        giExitApp = 0;
+        popups->answers.assign(c.answers.begin(), c.answers.end());
+        popups->seen.clear();
+        MAINPANEL_ExitApp();
+        EXPECT_EQ(giExitApp.load() != 0, c.exits) << c.name;
+        ASSERT_FALSE(popups->seen.empty());
+        EXPECT_EQ(popups->seen[0].title, "Exit Tessara");
+        EXPECT_EQ(popups->seen[0].text, "The Survey has not been saved!");
+    }
+    // A saved survey exits at once, without a question.
+    SURVEY_SetNotSaved(0);
+    giExitApp = 0;
+    popups->seen.clear();
+    MAINPANEL_ExitApp();
+    EXPECT_EQ(giExitApp.load(), 1);
+    EXPECT_TRUE(popups->seen.empty());
+    giExitApp = 0;
+    SURVEY_SurveyDestroy();
+}
