@@ -154,8 +154,10 @@ int APP_Main(int argc, char *argv[])
         [](WindowRect &r) { return COMPACTVIEW_GetWindowRect(r); },
         {},
     });
+    MAINPANEL_SetColourScheme();
     MAINPANEL_Resize(gAppSettings.sMainWindow);
     MAINPANEL_SetTitleBarText(nullptr);
+    MAINPANEL_SetToolTipText();
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
     SURVEY_CreateDefaultBlankSurvey();
     MAINPANEL_Display();

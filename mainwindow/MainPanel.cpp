@@ -1,9 +1,18 @@
 #include "mainwindow/MainPanel.h"
 
+#include "mainwindow/MainLayout.h"
 #include "panels/MainPanelUI.h"
+#include "data/SurveyFileMenu.h"
+#include "data/Surveys.h"
 #include "platform/EventLoop.h"
+#include "platform/Popups.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTabBar>
 
 #include <cstdio>
 
@@ -13,14 +22,54 @@ std::atomic<int> giExitApp{0};
 
 namespace {
 
+void place(QWidget *w, const LayoutRect &r)
+{
+    if (w) w->setGeometry(r.x, r.y, r.w, r.h);
+}
+
+void onMainPanelSize()
+{
+    // The window cannot get below its minimum (the content's minimum size); keep the splitter
+    // within the middle third of what it now is.
+    const int W = ghMainPanel->content->width();
+    const int S = MAINLAYOUT_ClampSplitter(ghMainPanel->splitter->x(), W);
+    MAINPANEL_AdjustControlsToPanelSize(S);
+}
+
 void cbMainPanel(PanelEvent event)
 {
     if (event == EVENT_CLOSE) MAINPANEL_ExitApp();
+    else if (event == EVENT_PANEL_SIZE) onMainPanelSize();
+}
+
+bool cbMainPanelSplitter(int newX)
+{
+    const int W = ghMainPanel->content->width();
+    if (!MAINLAYOUT_SplitterDropAccepted(newX, W)) return false;
+    MAINPANEL_AdjustControlsToPanelSize(newX);
+    return true;
 }
 
 void cbCompactPanel(PanelEvent event)
 {
-    if (event == EVENT_CLOSE && ghCompactPanel) ghCompactPanel->hide();
+    if (!ghCompactPanel) return;
+    if (event == EVENT_CLOSE) {
+        ghCompactPanel->hide();
+        if (ghMainPanel) ghMainPanel->show();
+    } else if (event == EVENT_PANEL_MOVE) {
+        const QRect g = ghCompactPanel->geometry();
+        gAppSettings.sCompactView.lLeft = g.x();
+        gAppSettings.sCompactView.lTop = g.y();
+    } else if (event == EVENT_PANEL_SIZE) {
+        int W = ghCompactPanel->width(), H = ghCompactPanel->height();
+        COMPACTLAYOUT_ClampSize(W, H);
+        const CompactLayout L = COMPACTLAYOUT_Compute(W, H);
+        place(ghCompactPanel->reading, L.reading);
+        place(ghCompactPanel->graphHost, L.graph);
+        QFont f = ghCompactPanel->reading->font();
+        f.setPointSize(std::max(1, L.readingPointSize));
+        ghCompactPanel->reading->setFont(f);
+    }
 }
 
 void applyRect(QWidget *w, const WindowRect &r)
@@ -37,6 +86,13 @@ bool readRect(const QWidget *w, WindowRect &r)
     return true;
 }
 
+QString colour(unsigned rgb) { return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')); }
+
+QString textOn(unsigned fg, unsigned bg)
+{
+    return QStringLiteral("color: %1; background-color: %2;").arg(colour(fg), colour(bg));
+}
+
 } // namespace
 
 bool MAINPANEL_LoadPanels()
@@ -44,6 +100,7 @@ bool MAINPANEL_LoadPanels()
     ghMainPanel = new MainPanelUI();
     ghCompactPanel = new CompactPanelUI();
     ghMainPanel->callback = cbMainPanel;
+    ghMainPanel->splitter->dropRequested = cbMainPanelSplitter;
     ghCompactPanel->callback = cbCompactPanel;
     QObject::connect(ghMainPanel->menuFileExit, &QAction::triggered, [] { MAINPANEL_ExitApp(); });
     ghCompactPanel->hide();
@@ -68,8 +125,90 @@ void MAINPANEL_SetTitleBarText(const char *surveyName)
     if (ghMainPanel) ghMainPanel->setWindowTitle(QString::fromLocal8Bit(title));
 }
 
-void MAINPANEL_Resize(const WindowRect &rect) { applyRect(ghMainPanel, rect); }
-void COMPACTVIEW_ResizePanel(const WindowRect &rect) { applyRect(ghCompactPanel, rect); }
+void MAINPANEL_Resize(const WindowRect &rect)
+{
+    if (!ghMainPanel) return;
+    applyRect(ghMainPanel, rect);
+    MAINPANEL_AdjustControlsToPanelSize(rect.lWidth / 2);
+}
+
+void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
+{
+    if (!ghMainPanel) return;
+    MainPanelUI &p = *ghMainPanel;
+    const int S = splitterX != 0 ? splitterX : p.splitter->x();
+    const MainLayout L = MAINLAYOUT_Compute(p.content->width(), p.content->height(), S);
+    p.splitter->setGeometry(S, L.splitter.y, p.splitter->width(), L.splitter.h);
+    place(p.readingHeading, L.readingHeading);
+    place(p.reading, L.reading);
+    QLabel *labels[5] = {p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel};
+    for (int i = 0; i < 5; ++i) place(labels[i], L.labels[i]);
+    place(p.logButton, L.logButton);
+    place(p.logToLabel, L.logToLabel);
+    place(p.treeHeading, L.treeHeading);
+    place(p.recordTree, L.recordTree);
+    place(p.surveyTabs, L.surveyTabs);
+    place(p.graphTabs, L.graphTabs);
+    QLabel *status[7] = {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe,
+                         p.statusMode,  p.statusText,  p.statusBattery};
+    for (int i = 0; i < 7; ++i) place(status[i], L.status[i]);
+}
+
+void COMPACTVIEW_ResizePanel(const WindowRect &rect)
+{
+    if (!ghCompactPanel) return;
+    applyRect(ghCompactPanel, rect);
+    const CompactLayout L = COMPACTLAYOUT_Compute(rect.lWidth, rect.lHeight);
+    place(ghCompactPanel->reading, L.reading);
+    place(ghCompactPanel->graphHost, L.graph);
+}
+
+void MAINPANEL_SetColourScheme()
+{
+    if (!ghMainPanel) return;
+    MainPanelUI &p = *ghMainPanel;
+    p.content->setAutoFillBackground(true);
+    p.content->setStyleSheet(
+        QStringLiteral("#MainPanelContent { background-color: #333333; }"
+                       "#Splitter { background-color: #404040; }"
+                       "QPushButton { background-color: #b0b0b0; }"
+                       "QTreeWidget { background-color: #101010; color: #ffffff; }"
+                       "QTabWidget::pane { background-color: #333333; }"
+                       "QTabWidget > QWidget > QWidget { background-color: #333333; }"));
+    for (QLabel *l : {p.readingHeading, p.treeHeading, p.logToLabel, p.statusCount, p.statusModel,
+                      p.statusSerial, p.statusProbe, p.statusMode, p.statusText, p.statusBattery})
+        l->setStyleSheet(textOn(0xFFFFFF, 0x333333));
+    for (QLabel *l : {p.reading, p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel})
+        l->setStyleSheet(textOn(0x00FF00, 0x000000));
+    // The graph page labels carry their traces' colours.
+    const unsigned tabColours[3] = {0x00FF00, 0x3399FF, 0xFF9933};
+    for (int i = 0; i < p.graphTabs->count() && i < 3; ++i)
+        p.graphTabs->tabBar()->setTabTextColor(i, QColor(static_cast<QRgb>(tabColours[i])));
+    if (ghCompactPanel) ghCompactPanel->reading->setStyleSheet(textOn(0x00FF00, 0x000000));
+}
+
+void MAINPANEL_SetToolTipText()
+{
+    if (!ghMainPanel) return;
+    MainPanelUI &p = *ghMainPanel;
+    p.reading->setToolTip(QStringLiteral("Current thickness measurememnt from the connected remote gauge."));
+    p.unitsLabel->setToolTip(QStringLiteral("Units of measurement mm or inch"));
+    p.modeLabel->setToolTip(QStringLiteral("Measurement Mode"));
+    p.layerpassLabel->setToolTip(QStringLiteral("Layerpass feature for ME mode"));
+    p.velocityLabel->setToolTip(QStringLiteral("Velocity of Sound"));
+    p.logButton->setToolTip(QStringLiteral("Click to Log the current thickness measurement into a Survey Record."));
+    p.statusCount->setToolTip(QStringLiteral("Received Message Count"));
+    p.statusModel->setToolTip(QStringLiteral("Gauge Model"));
+    p.statusSerial->setToolTip(QStringLiteral("Gauge Serial Number"));
+    p.statusProbe->setToolTip(QStringLiteral("Probe Type"));
+    p.statusMode->setToolTip(QStringLiteral("Gauge Measurement Mode"));
+    p.statusText->setToolTip(QString());
+    p.statusBattery->setToolTip(QStringLiteral("Gauge Battery Level"));
+    for (QLabel *l : {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe, p.statusMode,
+                      p.statusText, p.statusBattery})
+        l->setToolTipDuration(-1);
+}
+
 bool MAINPANEL_GetWindowRect(WindowRect &rect) { return readRect(ghMainPanel, rect); }
 bool COMPACTVIEW_GetWindowRect(WindowRect &rect) { return readRect(ghCompactPanel, rect); }
 
@@ -80,6 +219,13 @@ void MAINPANEL_Display()
 
 void MAINPANEL_ExitApp()
 {
+    if (SURVEY_GetNotSaved()) {
+        const int choice = platform::GenericMessagePopup("Exit Tessara", "The Survey has not been saved!",
+                                                         {"Save", "Don't Save", "Cancel"}, 1, 3);
+        // Only a survey that was written, or one the user chose to drop, lets the program end.
+        if (choice == 1 && SURVEY_SaveSurvey() != SURVEY_SAVE_DONE) return;
+        if (choice != 1 && choice != 2) return;
+    }
     giExitApp = 1;
     platform::PLATFORM_WakeMainLoop();
 }

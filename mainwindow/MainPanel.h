@@ -1,5 +1,6 @@
 #pragma once
-// The main window and the compact view: their handles, title, geometry and the exit command.
+// The main window and the compact view: their handles, title, geometry, layout, colours, tool
+// tips and the exit command.
 
 #include "data/AppSettings.h"
 
@@ -19,9 +20,14 @@ void MAINPANEL_DiscardPanels();
 // "Tessara v5" without a survey (null), else "Tessara v5 - <name>" (also for an empty name, a
 // survey never saved); the title is cut to 200 characters.
 void MAINPANEL_SetTitleBarText(const char *surveyName);
+// Places the window, puts the splitter in the middle and lays the controls out.
 void MAINPANEL_Resize(const WindowRect &rect);
+// Lays every control out for the splitter at `splitterX` (0: where the splitter is now).
+void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int reserved = 0);
 void COMPACTVIEW_ResizePanel(const WindowRect &rect);
-// Current geometry of each window (client area: width, height, left, top).
+void MAINPANEL_SetColourScheme();
+void MAINPANEL_SetToolTipText();
+// Current geometry of each window (width, height, left, top).
 bool MAINPANEL_GetWindowRect(WindowRect &rect);
 bool COMPACTVIEW_GetWindowRect(WindowRect &rect);
 void MAINPANEL_Display();

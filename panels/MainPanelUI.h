@@ -1,7 +1,8 @@
 #pragma once
-// The main window (panel 5 of MainPanelUI) and the compact view (panel 2): widgets only; the
-// behaviour lives in mainwindow/.
+// The main window and the compact view: widgets only, placed by absolute geometry (the main
+// window computes every rectangle from its size); the behaviour lives in mainwindow/.
 
+#include <QFrame>
 #include <QMainWindow>
 #include <QWidget>
 
@@ -9,26 +10,73 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QMenu;
+class QMenuBar;
 
 // Events a panel reports to its callback.
 enum PanelEvent { EVENT_CLOSE = 1, EVENT_PANEL_SIZE = 2, EVENT_PANEL_MOVE = 3 };
+
+// The vertical bar between the two columns. A drag is offered to `dropRequested` when the mouse
+// is released; the bar moves only when that accepts the new position.
+class SplitterBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit SplitterBar(QWidget *parent);
+    std::function<bool(int newX)> dropRequested;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    int m_pressOffset = 0;
+};
 
 class MainPanelUI : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainPanelUI(QWidget *parent = nullptr);
 
-    // Receives the panel's close, size and move events. Closing never happens by itself: the
-    // callback decides (it runs the exit command).
+    // Receives close, size and move events. Closing never happens by itself: the callback
+    // decides (it runs the exit command).
     std::function<void(PanelEvent)> callback;
 
+    QWidget *content = nullptr;      // everything below the menu bar
+    SplitterBar *splitter = nullptr; // 2
+    QTabWidget *graphTabs = nullptr; // 3
+    QLabel *treeHeading = nullptr;   // 4
+    QLabel *unitsLabel = nullptr;    // 5
+    QLabel *modeLabel = nullptr;     // 6
+    QLabel *layerpassLabel = nullptr;// 7
+    QLabel *statusText = nullptr;    // 8
+    QLabel *logToLabel = nullptr;    // 9
+    QLabel *gainLabel = nullptr;     // 10
+    QLabel *velocityLabel = nullptr; // 11
+    QLabel *reading = nullptr;       // 12
+    QPushButton *logButton = nullptr;// 13
+    QTreeWidget *recordTree = nullptr;   // 14
+    QLabel *statusCount = nullptr;   // 15
+    QLabel *statusModel = nullptr;   // 16
+    QLabel *statusBattery = nullptr; // 17
+    QLabel *statusMode = nullptr;    // 18
+    QLabel *statusProbe = nullptr;   // 19
+    QLabel *statusSerial = nullptr;  // 20
+    QTabWidget *surveyTabs = nullptr;// 21
+    QTimer *flashTimer = nullptr;    // 22
+    QLabel *readingHeading = nullptr;// 23
+
+    QMenuBar *menus() const;
+    QMenu *fileMenu = nullptr;
     QAction *menuFileExit = nullptr;
-    QLabel *statusText = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 class CompactPanelUI : public QWidget {
@@ -37,6 +85,11 @@ public:
     explicit CompactPanelUI(QWidget *parent = nullptr);
     std::function<void(PanelEvent)> callback;
 
+    QLabel *reading = nullptr;      // 3
+    QWidget *graphHost = nullptr;   // 2: the live A-scan graph goes in here
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 };

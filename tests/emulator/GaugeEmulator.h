@@ -1,0 +1,102 @@
+#pragma once
+// A gauge on the far side of a pseudo-terminal. A family object plays the gauge: it produces the
+// periodic frames (the status stream) and answers the frames the program sends. The emulator
+// adds the faults a real line shows: bad CRCs, frames split into single bytes, several frames
+// in one write, silence, and a hang-up.
+
+#include "tests/emulator/EmuFrame.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace emu {
+
+class GaugeEmulator;
+
+// One gauge family's behaviour. Called on the emulator's thread.
+class Family {
+public:
+    virtual ~Family() = default;
+    virtual const char *name() const = 0;
+    // Called every tick (10 ms); sends what is due (the status stream) through emu.send().
+    virtual void tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point now) = 0;
+    // A verified frame from the program.
+    virtual void onFrame(GaugeEmulator &emu, const Frame &frame) = 0;
+    // Raw bytes for links without frames (version-3 records); default: frames only.
+    virtual bool framed() const { return true; }
+};
+
+// Families register a factory under a name, so the emulator program can offer them.
+using FamilyFactory = std::function<std::unique_ptr<Family>(int gaugeType)>;
+void registerFamily(const std::string &name, FamilyFactory factory);
+std::unique_ptr<Family> makeFamily(const std::string &name, int gaugeType);
+std::vector<std::string> familyNames();
+
+class GaugeEmulator {
+public:
+    GaugeEmulator();
+    ~GaugeEmulator();
+    GaugeEmulator(const GaugeEmulator &) = delete;
+    GaugeEmulator &operator=(const GaugeEmulator &) = delete;
+
+    // Opens the pseudo-terminal; false when the system has none to give.
+    bool open();
+    // The device the program opens (/dev/pts/N).
+    const std::string &devicePath() const { return m_slavePath; }
+    void setFamily(std::unique_ptr<Family> family);
+    Family *family() { return m_family.get(); }
+    void start();
+    void stop();
+
+    // Sends one frame (on the emulator thread or any other), with the fault knobs applied.
+    void send(const Frame &frame);
+    void send(std::uint16_t id, const std::vector<std::uint8_t> &payload) { send(Frame{id, payload}); }
+    // Sends raw bytes as they are (version-3 records, garbage).
+    void sendRaw(const std::vector<std::uint8_t> &bytes);
+
+    // Fault knobs.
+    void corruptNextFrames(int n) { m_corrupt = n; }        // the next n frames get a bad CRC
+    void splitWrites(bool on) { m_split = on; }             // every frame written byte by byte
+    void mergeWrites(int n) { m_merge = n; }                // hold frames back, n per write
+    void setSilent(bool on) { m_silent = on; }              // send nothing at all
+    void hangUp();                                          // close the line for good
+
+    // Frames the program sent, in order (copies).
+    std::vector<Frame> received() const;
+    std::size_t receivedCount() const;
+    // Waits up to `timeout` for a received frame with this id; true when one has arrived.
+    bool waitForFrame(std::uint16_t id, std::chrono::milliseconds timeout) const;
+    int badFramesReceived() const;
+
+private:
+    void run(std::stop_token stop);
+    void writeBytes(const std::vector<std::uint8_t> &bytes);
+    void flushMerged();
+
+    int m_master = -1;
+    int m_slaveKeep = -1;  // keeps the line up while the program reopens it
+    std::string m_slavePath;
+    std::unique_ptr<Family> m_family;
+    std::jthread m_thread;
+
+    mutable std::mutex m_mutex;
+    FrameReader m_reader;
+    std::vector<Frame> m_received;
+    std::vector<std::uint8_t> m_merged;
+    int m_mergedCount = 0;
+
+    std::atomic<int> m_corrupt{0};
+    std::atomic<bool> m_split{false};
+    std::atomic<int> m_merge{0};
+    std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_hungUp{false};
+};
+
+} // namespace emu

@@ -1,0 +1,6 @@
+#pragma once
+// Registers every gauge family the emulator can play (each family file adds itself here).
+
+namespace emu {
+void registerAllFamilies();
+}

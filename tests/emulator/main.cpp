@@ -1,0 +1,95 @@
+// tessara-emulator: plays a gauge on a pseudo-terminal so the program can be tried without one.
+//
+//   tessara-emulator --family NAME [--type N] [--link PATH]
+//
+// It prints the device to point the program at (TESSARA_COM3=/dev/pts/N tessara), or makes
+// PATH a link to it. Commands on standard input change the line while it runs:
+//   crc N      the next N frames carry a bad CRC
+//   split on|off   write every frame byte by byte
+//   merge N    put N frames into each write (0 or 1: one each)
+//   silent on|off  stop or resume sending
+//   hangup     close the line for good
+//   quit
+
+#include "tests/emulator/GaugeEmulator.h"
+#include "tests/emulator/families/Families.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void onSignal(int) { gStop = 1; }
+
+void usage()
+{
+    std::fprintf(stderr, "usage: tessara-emulator --family NAME [--type N] [--link PATH]\nfamilies:");
+    for (const auto &n : emu::familyNames()) std::fprintf(stderr, " %s", n.c_str());
+    std::fprintf(stderr, "\n");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    emu::registerAllFamilies();
+    std::string family, link;
+    int type = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--family" && i + 1 < argc) family = argv[++i];
+        else if (a == "--type" && i + 1 < argc) type = std::atoi(argv[++i]);
+        else if (a == "--link" && i + 1 < argc) link = argv[++i];
+        else {
+            usage();
+            return 2;
+        }
+    }
+    auto fam = emu::makeFamily(family, type);
+    if (!fam) {
+        usage();
+        return 2;
+    }
+    emu::GaugeEmulator emulator;
+    if (!emulator.open()) {
+        std::perror("tessara-emulator: cannot open a pseudo-terminal");
+        return 1;
+    }
+    emulator.setFamily(std::move(fam));
+    if (!link.empty()) {
+        ::unlink(link.c_str());
+        if (::symlink(emulator.devicePath().c_str(), link.c_str()) != 0) {
+            std::perror("tessara-emulator: cannot make the link");
+            return 1;
+        }
+    }
+    std::printf("%s gauge on %s%s%s\n", family.c_str(), emulator.devicePath().c_str(),
+                link.empty() ? "" : " linked as ", link.c_str());
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    emulator.start();
+
+    std::string line;
+    while (!gStop && std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd, arg;
+        in >> cmd >> arg;
+        if (cmd == "crc") emulator.corruptNextFrames(std::atoi(arg.c_str()));
+        else if (cmd == "split") emulator.splitWrites(arg == "on");
+        else if (cmd == "merge") emulator.mergeWrites(std::atoi(arg.c_str()));
+        else if (cmd == "silent") emulator.setSilent(arg == "on");
+        else if (cmd == "hangup") emulator.hangUp();
+        else if (cmd == "quit") break;
+        else if (!cmd.empty()) std::fprintf(stderr, "unknown command: %s\n", cmd.c_str());
+    }
+    // Standard input closed (running in the background): keep playing until a signal.
+    while (!gStop && std::cin.eof()) ::pause();
+    emulator.stop();
+    if (!link.empty()) ::unlink(link.c_str());
+    return 0;
+}
