@@ -1,0 +1,225 @@
+#include "link/Connection.h"
+
+#include "data/AppLog.h"
+#include "data/TextStrings.h"
+#include "data/TsrError.h"
+#include "link/LinkQueue.h"
+#include "link/PanelData.h"
+#include "link/RxMessageHandler.h"
+#include "link/SerialThreadApi.h"
+#include "link/TxCommandControl.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr std::size_t DISCONNECT_QUEUE_ITEMS = 2;
+
+// Receive-dispatch thread. Started, stopped and joined by the main thread.
+std::unique_ptr<QThread> gRxThread;
+std::atomic<int> gRxThreadExists{0};
+std::atomic<int> gRxStop{0};
+// The thread's event loop, published so a stop can wake it.
+std::mutex gRxLoopMutex;
+QEventLoop *gRxLoop = nullptr;
+
+linkq::LinkQueue<std::int32_t> gDisconnectQueue;
+bool gTearingDown = false;  // main thread only
+
+void Connection_cbEventQueue();
+void Connection_cbDisconnect();
+
+// Where the connection event callback runs: the main thread, for the program's lifetime.
+QObject *mainThreadContext()
+{
+    static QObject context;
+    return &context;
+}
+
+// The receive-dispatch thread: creates the receive queue with the dispatcher as its callback,
+// runs its event loop (the callback runs inside it) until stopped, then discards the queue and
+// every message still in it.
+void Connection_RxThread(std::int32_t gaugeType, std::promise<int> &created)
+{
+    QObject context;
+    QEventLoop loop;
+    const int rc = Connection_CreateRxQueue(
+        &context, [gaugeType] { RXMSGHANDLER_cbMessageReceived(gaugeType); });
+    if (rc != TSR_ERR_NONE) gRxStop = 1;
+    {
+        std::lock_guard lock(gRxLoopMutex);
+        gRxLoop = &loop;
+    }
+    created.set_value(rc);
+    while (!gRxStop.load()) loop.exec();
+    {
+        std::lock_guard lock(gRxLoopMutex);
+        gRxLoop = nullptr;
+    }
+    // A queue this thread did not create belongs to someone else.
+    if (rc == TSR_ERR_NONE) Connection_DiscardRxQueue();
+}
+
+void stopRxThread()
+{
+    if (!gRxThread) return;
+    gRxStop = 1;
+    {
+        std::lock_guard lock(gRxLoopMutex);
+        if (gRxLoop) {
+            QEventLoop *loop = gRxLoop;
+            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+        }
+    }
+    gRxThread->wait();
+    gRxThread.reset();
+    gRxThreadExists = 0;
+}
+
+// 0, TSR_ERR_NOT_RUNNING when the thread does not start, TSR_ERR_QUEUE_CREATE when its receive
+// queue cannot be created (the thread has ended then).
+int startRxThread(std::int32_t gaugeType)
+{
+    auto created = std::make_shared<std::promise<int>>();
+    std::future<int> result = created->get_future();
+    gRxStop = 0;
+    std::unique_ptr<QThread> thread(
+        QThread::create([gaugeType, created] { Connection_RxThread(gaugeType, *created); }));
+    if (!thread) return TSR_ERR_NOT_RUNNING;
+    thread->start();
+    if (!thread->isRunning() && !thread->isFinished()) return TSR_ERR_NOT_RUNNING;
+    gRxThread = std::move(thread);
+    gRxThreadExists = 1;
+    if (result.get() != TSR_ERR_NONE) {
+        stopRxThread();
+        return TSR_ERR_QUEUE_CREATE;
+    }
+    return TSR_ERR_NONE;
+}
+
+// Connect steps, undone in reverse order when a later one fails.
+enum ConnectStep { STEP_NONE, STEP_RX_THREAD, STEP_DISCONNECT_QUEUE, STEP_EVENT_QUEUE, STEP_COMMANDS };
+
+void undoConnect(ConnectStep done)
+{
+    if (done >= STEP_COMMANDS) COMMANDCTRL_Discard();
+    if (done >= STEP_EVENT_QUEUE) Connection_DiscardEventQueue();
+    if (done >= STEP_DISCONNECT_QUEUE) gDisconnectQueue.discard();
+    if (done >= STEP_RX_THREAD) stopRxThread();
+}
+
+// Ends a connection. Each step does nothing when its object is gone already, so a second request
+// is harmless.
+void tearDown()
+{
+    // The serial thread writes the receive and event queues: it goes first.
+    SERIALCOMSTHREAD_CloseConnection();
+    // The dispatch thread paces the command queue and writes the acknowledgement queue: it is
+    // stopped and joined before they go, and takes the receive queue with it.
+    stopRxThread();
+    COMMANDCTRL_Discard();
+    Connection_DiscardEventQueue();
+    // The port-closed event can still have been waiting in the queue just discarded.
+    PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+}
+
+void Connection_cbEventQueue()
+{
+    ConnectionEvent ev;
+    while (Connection_EventQueue_ReadMessage(&ev) == TSR_ERR_NONE) {
+        switch (ev.eEventType) {
+        case CONNEVENT_LINK_ERROR:
+            // With the port open, the close (and its event) follows on the serial thread's
+            // next pass.
+            if (ev.lPortState == SERIAL_PORT_OPEN_FAILED) {
+                PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+                Connection_DisconnectFromGauge();
+            }
+            break;
+        case CONNEVENT_LINK_SILENT:
+            PANELDATA_SetConnected(CONNSTATE_LOST);
+            break;
+        case CONNEVENT_PORT_CLOSED:
+            PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+            Connection_DisconnectFromGauge();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Connection_cbDisconnect()
+{
+    // Closing the port processes events, which can deliver another request: the tear-down under
+    // way reads it when it is done.
+    if (gTearingDown) return;
+    auto q = gDisconnectQueue.get();
+    if (!q) return;
+    gTearingDown = true;
+    std::int32_t request = 0;
+    while (q->tryRead(request)) tearDown();
+    gTearingDown = false;
+}
+
+} // namespace
+
+int Connection_ConnectToGauge(const ConnectionSettings *settings)
+{
+    if (!settings) return TSR_ERR_INVALID_ARG;
+    const std::int32_t gaugeType = settings->eGaugeType;
+    LogPrintf("Connecting to Gauge [%s] on Port %d.", TEXT_Get(apcTEXT_GaugeTypeName, gaugeType),
+              settings->lComPort);
+
+    int rc = TSR_ERR_NONE;
+    ConnectStep done = STEP_NONE;
+    // One connection at a time: a second would orphan the first one's threads.
+    if (gRxThread) rc = TSR_ERR_NOT_RUNNING;
+    if (rc == TSR_ERR_NONE) {
+        rc = startRxThread(gaugeType);
+        if (rc == TSR_ERR_NONE) done = STEP_RX_THREAD;
+    }
+    if (rc == TSR_ERR_NONE) {
+        if (gDisconnectQueue.create(DISCONNECT_QUEUE_ITEMS, platform::TSQBehaviour::Fixed,
+                                    Connection_cbDisconnect) == TSR_ERR_NONE)
+            done = STEP_DISCONNECT_QUEUE;
+        else
+            rc = TSR_ERR_QUEUE_CREATE;
+    }
+    if (rc == TSR_ERR_NONE) {
+        if (Connection_CreateEventQueue(mainThreadContext(), Connection_cbEventQueue) == TSR_ERR_NONE)
+            done = STEP_EVENT_QUEUE;
+        else
+            rc = TSR_ERR_QUEUE_CREATE;
+    }
+    if (rc == TSR_ERR_NONE) {
+        if (COMMANDCTRL_Create(gaugeType) == TSR_ERR_NONE)
+            done = STEP_COMMANDS;
+        else
+            rc = TSR_ERR_QUEUE_CREATE;
+    }
+    if (rc == TSR_ERR_NONE && SERIALCOMSTHREAD_CreateNewConnection(settings) != TSR_ERR_NONE)
+        rc = TSR_ERR_NOT_RUNNING;
+
+    if (rc != TSR_ERR_NONE) {
+        undoConnect(done);
+        LogPrintf("Error [%d] Connecting to Gauge", rc);
+    }
+    return rc;
+}
+
+int Connection_DisconnectFromGauge()
+{
+    auto q = gDisconnectQueue.get();
+    if (!q || !q->write(1)) return TSR_ERR_QUEUE_FULL;
+    return TSR_ERR_NONE;
+}
+
+int Connection_GetIsConnected() { return gRxThreadExists.load(); }
