@@ -93,13 +93,43 @@ constexpr const char *SENDTOGAUGE_DELETE_ALL = "delete_all";
 // before any connection. 0, or TSR_ERR_GAUGE_TYPE for a type outside the table.
 int SENDTOGAUGE_RegisterEncoders(std::int32_t gaugeType, const SendToGaugeEncoders *encoders);
 
+// Measurement settings (GaugeOptions bit 8; the A-scan range bit 22).
 int SENDTOGAUGE_SetSendAScan(std::int32_t on);
 int SENDTOGAUGE_SetLayerpass(std::int32_t mode);
 int SENDTOGAUGE_SetMeasureMode(std::int32_t mode);
 int SENDTOGAUGE_SetVelocity(std::uint16_t velocity);
 int SENDTOGAUGE_SetUnits(std::int32_t units);
 int SENDTOGAUGE_SetAScanRange(std::int32_t range);
+
+// Data logger: records (bit 11), transfer abort and acknowledge (bit 16), templates (bit 13),
+// B-scan files (bit 14). A null file name is refused with TSR_ERR_INVALID_ARG.
+// The gauge streams every stored record; the record-transfer counters start when it was sent.
+int SENDTOGAUGE_StartRecordTransfer();
+int SENDTOGAUGE_GetRecordList();
+int SENDTOGAUGE_GetRecordFile(const char *fileName);
+int SENDTOGAUGE_AbortRecordTransfer();
+int SENDTOGAUGE_SetMessageAck(std::uint8_t letter, std::uint8_t value1, std::uint8_t value2);
+int SENDTOGAUGE_DeleteAllRecords();
+int SENDTOGAUGE_DeleteRecord(const char *fileName);
+int SENDTOGAUGE_DeleteAllTemplates();
+int SENDTOGAUGE_DataLoggerTemplate(const TemplateData *templateData);
+int SENDTOGAUGE_GetBScanFileList();
+int SENDTOGAUGE_GetBScanFile(const char *fileName);
+// SENDTOGAUGE_DELETE_ALL deletes every B-scan file.
+int SENDTOGAUGE_DeleteBScanFile(const char *fileName);
+
+// Lists and clock: material table (bit 9), comment list (bit 10), date and time (bit 15).
+int SENDTOGAUGE_SetMaterialVelocityTable();
+int SENDTOGAUGE_SetCommentList();
+int SENDTOGAUGE_SetDateTime();
+
+// Probe, gain and power: probe zero (bit 17), probe gain (bit 18), probe type (bit 19; the
+// auto-detect flag goes out only with bit 29, else 0), power mode (bit 20; PowerModeEnum 0 to 2,
+// the "not set" -1 is never sent), manual gain (bit 27). The probe gains have no bit.
+int SENDTOGAUGE_StartProbeZero();
+int SENDTOGAUGE_StartSetProbeGain();
 int SENDTOGAUGE_SetProbeType(std::int32_t probeType, std::int32_t autoDetect);
+int SENDTOGAUGE_SetPowerMode(std::int8_t powerMode);
 int SENDTOGAUGE_SetManualGain(std::uint8_t manual, std::uint16_t gainDb);
 int SENDTOGAUGE_SetProbeGains(std::uint8_t value1, std::uint8_t value2, std::uint16_t gainA,
                               std::uint16_t gainB);

@@ -5,6 +5,7 @@
 #include "data/TsrError.h"
 #include "link/LinkUiHooks.h"
 #include "link/SendToGauge.h"
+#include "link/TxCommandControl.h"
 #include "tests/link/FakeFamily.h"
 #include "tests/link/LinkTestUtil.h"
 
@@ -32,6 +33,7 @@ protected:
         static const SendToGaugeEncoders row = fakefamily::FullRow();
         SENDTOGAUGE_RegisterEncoders(kType, &row);
         fakefamily::reset();
+        ASSERT_EQ(COMMANDCTRL_Create(kType), TSR_ERR_NONE);  // commands have a queue to go to
         calls.clear();
         LinkUiHooks hooks;
         hooks.menuConnectUpdateConnectionState = [this](std::int32_t s) {
@@ -61,6 +63,7 @@ protected:
     void TearDown() override
     {
         UIUpdateTSQ_Discard();
+        COMMANDCTRL_Discard();
         LINKHOOKS_Install({});
         SENDTOGAUGE_RegisterEncoders(kType, nullptr);
         gAppSettings = saved;
@@ -148,26 +151,34 @@ TEST_F(PanelDataTest, SettingIsSentOnlyWhenConnectedAndHoldsOffOnlyWhenHandedOve
     struct Case {
         const char *name;
         std::int32_t state;
-        int commandResult;
-        std::size_t commandsSent;
+        bool commandQueue;
+        bool supported;
+        int encoderResult;
+        std::size_t encoderCalls;
         std::int16_t holdOff;
     };
     const Case cases[] = {
-        {"connected, handed over", CONNSTATE_CONNECTED, TSR_ERR_NONE, 1, 4},
-        {"connected, refused", CONNSTATE_CONNECTED, TSR_ERR_NOT_SUPPORTED, 1, 0},
-        {"connected, no connection to send on", CONNSTATE_CONNECTED, TSR_ERR_NOT_RUNNING, 1, 0},
-        {"port open", CONNSTATE_PORT_OPEN, TSR_ERR_NONE, 0, 0},
-        {"lost", CONNSTATE_LOST, TSR_ERR_NONE, 0, 0},
-        {"disconnected", CONNSTATE_DISCONNECTED, TSR_ERR_NONE, 0, 0},
+        {"connected, handed over", CONNSTATE_CONNECTED, true, true, TSR_ERR_NONE, 1, 4},
+        {"connected, gauge lacks the command", CONNSTATE_CONNECTED, true, false, TSR_ERR_NONE, 0, 0},
+        {"connected, encoder could not queue it", CONNSTATE_CONNECTED, true, true, TSR_ERR_QUEUE_FULL, 1, 0},
+        {"connected, but the command queue is gone", CONNSTATE_CONNECTED, false, true, TSR_ERR_NONE, 0, 0},
+        {"port open", CONNSTATE_PORT_OPEN, true, true, TSR_ERR_NONE, 0, 0},
+        {"lost", CONNSTATE_LOST, true, true, TSR_ERR_NONE, 0, 0},
+        {"disconnected", CONNSTATE_DISCONNECTED, true, true, TSR_ERR_NONE, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
         PANELDATA_SetConnected(c.state);
-        fakefamily::reset(c.commandResult);
+        if (c.commandQueue)
+            COMMANDCTRL_Create(kType);
+        else
+            COMMANDCTRL_Discard();
+        fakefamily::reset(c.encoderResult);
+        gAppSettings.ulGaugeOptions = c.supported ? kAllOptions : kAllOptions & ~GO_SETTINGS_COMMANDS;
         PANELDATA_SetUnits(UNITS_IMPERIAL);
         EXPECT_EQ(PANELDATA_GetUnits(), UNITS_IMPERIAL);
-        EXPECT_EQ(fakefamily::take().size(), c.commandsSent);
+        EXPECT_EQ(fakefamily::take().size(), c.encoderCalls);
         EXPECT_EQ(PANELDATA_Get(nullptr)->asHoldOff[HOLDOFF_UNITS], c.holdOff);
         PANELDATA_SetUnits(UNITS_METRIC);
         fakefamily::reset();
