@@ -104,6 +104,14 @@ int startRxThread(std::int32_t gaugeType)
     return TSR_ERR_NONE;
 }
 
+// Requests to end the connection, read on the main thread. The queue stays after a tear-down
+// (a late request is then harmless) and is replaced by the next connection's.
+int Connection_CreateDisconnectQueue()
+{
+    return gDisconnectQueue.create(DISCONNECT_QUEUE_ITEMS, platform::TSQBehaviour::Fixed,
+                                   Connection_cbDisconnect);
+}
+
 // Connect steps, undone in reverse order when a later one fails.
 enum ConnectStep { STEP_NONE, STEP_RX_THREAD, STEP_DISCONNECT_QUEUE, STEP_EVENT_QUEUE, STEP_COMMANDS };
 
@@ -119,6 +127,7 @@ void undoConnect(ConnectStep done)
 // is harmless.
 void tearDown()
 {
+    const bool wasRunning = gRxThread != nullptr;
     // The serial thread writes the receive and event queues: it goes first.
     SERIALCOMSTHREAD_CloseConnection();
     // The dispatch thread paces the command queue and writes the acknowledgement queue: it is
@@ -127,7 +136,7 @@ void tearDown()
     COMMANDCTRL_Discard();
     Connection_DiscardEventQueue();
     // The port-closed event can still have been waiting in the queue just discarded.
-    PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+    if (wasRunning) PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
 }
 
 void Connection_cbEventQueue()
@@ -187,11 +196,8 @@ int Connection_ConnectToGauge(const ConnectionSettings *settings)
         if (rc == TSR_ERR_NONE) done = STEP_RX_THREAD;
     }
     if (rc == TSR_ERR_NONE) {
-        if (gDisconnectQueue.create(DISCONNECT_QUEUE_ITEMS, platform::TSQBehaviour::Fixed,
-                                    Connection_cbDisconnect) == TSR_ERR_NONE)
-            done = STEP_DISCONNECT_QUEUE;
-        else
-            rc = TSR_ERR_QUEUE_CREATE;
+        rc = Connection_CreateDisconnectQueue();
+        if (rc == TSR_ERR_NONE) done = STEP_DISCONNECT_QUEUE;
     }
     if (rc == TSR_ERR_NONE) {
         if (Connection_CreateEventQueue(mainThreadContext(), Connection_cbEventQueue) == TSR_ERR_NONE)

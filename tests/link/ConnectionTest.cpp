@@ -130,8 +130,11 @@ protected:
     }
     void TearDown() override
     {
-        Connection_DisconnectFromGauge();
-        linktest::ProcessUntil([] { return !Connection_GetIsConnected(); });
+        if (Connection_GetIsConnected()) {
+            Connection_DisconnectFromGauge();
+            linktest::ProcessUntil([] { return !Connection_GetIsConnected(); });
+        }
+        linktest::ProcessPending();
         RecXferEventTSQ_Discard();
         UIUpdateTSQ_Discard();
         COMMANDCTRL_SetClock(nullptr);
