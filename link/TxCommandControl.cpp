@@ -47,9 +47,10 @@ void writeCommandEvent(std::int32_t type, std::uint16_t messageId)
 
 void send(CommandEntry &cmd)
 {
+    // The clock starts before the write: an answer can come back before the write returns.
+    cmd.dDeadline = now() + gAckTimeout.load();
     auto sender = gSender.load();
     (sender ? sender : SERIALCOMSTHREAD_SendCommand)(cmd.pucFrame.get(), cmd.usLength);
-    cmd.dDeadline = now() + gAckTimeout.load();
 }
 
 // A refused or unanswered command: what was queued behind it was meant to follow it (the rest
