@@ -260,6 +260,22 @@ TEST_F(SerialComsThreadTest, FourConsecutiveBadFramesCloseThePort)
     EXPECT_TRUE(farSideSeesHangUp());
 }
 
+TEST_F(SerialComsThreadTest, WritesThatCannotLeaveCountAsErrors)
+{
+    EXPECT_EQ(SERIALCOMSTHREAD_SendCommand(linktest::frame(0x8001, 0).data(), 9),
+              TSR_ERR_NOT_RUNNING) << "no port open";
+    connect();
+    // The far side reads nothing: once the line and the 8192-byte output queue are full, each
+    // write waits the 50 ms time-out and fails, and four failures in a row close the port.
+    const Bytes big = linktest::frame(0x8002, 8183);
+    for (int i = 0; i < 64 && count(CONNEVENT_LINK_ERROR) == 0; ++i) {
+        SERIALCOMSTHREAD_SendCommand(big.data(), static_cast<std::uint16_t>(big.size()));
+        platform::PLATFORM_DelayProcessingEvents(0.02);
+    }
+    ASSERT_TRUE(waitFor([&] { return count(CONNEVENT_PORT_CLOSED) == 1; }));
+    EXPECT_EQ(count(CONNEVENT_LINK_ERROR), 1);
+}
+
 TEST_F(SerialComsThreadTest, FarSideHangUpClosesThePort)
 {
     connect();
