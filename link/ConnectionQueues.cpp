@@ -24,27 +24,39 @@ template <typename Q> std::shared_ptr<Q> current(const std::shared_ptr<Q> &q)
     return q;
 }
 
+// Caller holds the lock.
+template <typename Q>
+int createLocked(std::shared_ptr<Q> &slot, std::size_t items, platform::TSQBehaviour behaviour,
+                 QObject *context, std::function<void()> callback)
+{
+    if (slot) return TSR_ERR_QUEUE_CREATE;
+    slot = std::make_shared<Q>(items, behaviour);
+    if (context && callback) slot->installCallback(context, std::move(callback));
+    return TSR_ERR_NONE;
+}
+
+template <typename Q> void discard(std::shared_ptr<Q> &slot)
+{
+    std::shared_ptr<Q> q;
+    {
+        std::lock_guard lock(gMutex);
+        q = std::move(slot);
+    }
+    if (q) q->uninstallCallback();  // a writer still holding it posts no more callbacks
+}
+
 } // namespace
 
 int Connection_CreateRxQueue(QObject *context, std::function<void()> callback)
 {
     std::lock_guard lock(gMutex);
-    if (gRxQueue) return TSR_ERR_QUEUE_CREATE;
-    gRxQueue = std::make_shared<RxQueue>(CONNECTION_RXQUEUE_ITEMS, platform::TSQBehaviour::Fixed);
-    gRxSequence = 0;
-    if (context && callback) gRxQueue->installCallback(context, std::move(callback));
-    return TSR_ERR_NONE;
+    const int status = createLocked(gRxQueue, CONNECTION_RXQUEUE_ITEMS,
+                                    platform::TSQBehaviour::Fixed, context, std::move(callback));
+    if (status == TSR_ERR_NONE) gRxSequence = 0;
+    return status;
 }
 
-void Connection_DiscardRxQueue()
-{
-    std::shared_ptr<RxQueue> q;
-    {
-        std::lock_guard lock(gMutex);
-        q = std::move(gRxQueue);
-    }
-    if (q) q->uninstallCallback();
-}
+void Connection_DiscardRxQueue() { discard(gRxQueue); }
 
 int Connection_RxMessageQueue_WriteMessage(std::unique_ptr<std::uint8_t[]> frame,
                                            std::int32_t length)
@@ -74,22 +86,11 @@ int Connection_RxMessageQueue_ReadMessage(RxMessage *out)
 int Connection_CreateEventQueue(QObject *context, std::function<void()> callback)
 {
     std::lock_guard lock(gMutex);
-    if (gEventQueue) return TSR_ERR_QUEUE_CREATE;
-    gEventQueue = std::make_shared<EventQueue>(CONNECTION_EVENTQUEUE_ITEMS,
-                                               platform::TSQBehaviour::Discarding);
-    if (context && callback) gEventQueue->installCallback(context, std::move(callback));
-    return TSR_ERR_NONE;
+    return createLocked(gEventQueue, CONNECTION_EVENTQUEUE_ITEMS,
+                        platform::TSQBehaviour::Discarding, context, std::move(callback));
 }
 
-void Connection_DiscardEventQueue()
-{
-    std::shared_ptr<EventQueue> q;
-    {
-        std::lock_guard lock(gMutex);
-        q = std::move(gEventQueue);
-    }
-    if (q) q->uninstallCallback();
-}
+void Connection_DiscardEventQueue() { discard(gEventQueue); }
 
 int Connection_EventQueue_WriteMessage(const ConnectionEvent *event)
 {

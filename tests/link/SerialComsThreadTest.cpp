@@ -42,15 +42,11 @@ bool waitFor(const std::function<bool()> &done, double seconds = 5.0)
     return true;
 }
 
+// The settings a user's choice of gauge type, port and baud rate gives.
 ConnectionSettings settingsFor(int gaugeType, int comPort = kComPort, int baud = 115200)
 {
-    ConnectionSettings s{};
-    s.eGaugeType = gaugeType;
-    s.lComPort = comPort;
-    s.lBaudRate = baud;
-    s.lHardwareHandshake = APPSETTINGS_HandshakeForType(gaugeType);
-    s.lTransmitEnable = APPSETTINGS_TransmitEnableForType(gaugeType);
-    return s;
+    APPSETTINGS_SetConnectionSettings(comPort, baud, gaugeType);
+    return gAppSettings.sConnection;
 }
 
 class SerialComsThreadTest : public ::testing::Test {
