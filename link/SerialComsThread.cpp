@@ -106,16 +106,18 @@ void postEvent(ConnectionEventType type, int openError)
     Connection_EventQueue_WriteMessage(&ev);
 }
 
+// The link generation of each gauge type 0 to 15; types without one (and any other) have no link.
+constexpr std::optional<LinkGeneration> V4 = LinkGeneration::TessaraV4;
+constexpr std::optional<LinkGeneration> V3 = LinkGeneration::TessaraV3;
+constexpr std::optional<LinkGeneration> kLinkByGaugeType[16] = {
+    std::nullopt, V4, std::nullopt, V4, std::nullopt, V4, V4, V3,
+    V3,           V4, V4,           V4, V4,           std::nullopt, V4, V4,
+};
+
 std::optional<LinkGeneration> generationForGaugeType(int gaugeType)
 {
-    switch (gaugeType) {
-    case 1: case 3: case 5: case 6: case 9: case 10: case 11: case 12: case 14: case 15:
-        return LinkGeneration::TessaraV4;
-    case 7: case 8:
-        return LinkGeneration::TessaraV3;
-    default:
-        return std::nullopt;
-    }
+    if (gaugeType < 0 || gaugeType >= 16) return std::nullopt;
+    return kLinkByGaugeType[gaugeType];
 }
 
 // Hands accepted frames to the receive queue and counts rejected ones.
