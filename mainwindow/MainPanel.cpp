@@ -148,6 +148,7 @@ void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
     place(p.treeHeading, L.treeHeading);
     place(p.recordTree, L.recordTree);
     place(p.surveyTabs, L.surveyTabs);
+    place(p.pointTree, L.surveyPageControl);
     place(p.graphTabs, L.graphTabs);
     QLabel *status[7] = {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe,
                          p.statusMode,  p.statusText,  p.statusBattery};
@@ -207,6 +208,22 @@ void MAINPANEL_SetToolTipText()
     for (QLabel *l : {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe, p.statusMode,
                       p.statusText, p.statusBattery})
         l->setToolTipDuration(-1);
+}
+
+void MAINPANEL_SetLogToLabel(const char *recordName)
+{
+    if (!ghMainPanel) return;
+    ghMainPanel->logToLabel->setText(QStringLiteral("Log to: ") + QString::fromLocal8Bit(recordName ? recordName : ""));
+}
+
+void MAINPANEL_SetVisibleMeasurementTab(int page)
+{
+    if (ghMainPanel && page >= 0 && page < ghMainPanel->surveyTabs->count()) ghMainPanel->surveyTabs->setCurrentIndex(page);
+}
+
+void MAINPANEL_SetVisibleGraphTab(int page)
+{
+    if (ghMainPanel && page >= 0 && page < ghMainPanel->graphTabs->count()) ghMainPanel->graphTabs->setCurrentIndex(page);
 }
 
 bool MAINPANEL_GetWindowRect(WindowRect &rect) { return readRect(ghMainPanel, rect); }

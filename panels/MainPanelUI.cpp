@@ -82,6 +82,8 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
         w->setObjectName(QStringLiteral("SurveyPage") + QString::fromLatin1(page));
         surveyTabs->addTab(w, tr(page));
     }
+    pointTree = new QTreeWidget(surveyTabs->widget(0));
+    pointTree->setObjectName(QStringLiteral("PointTree"));
 
     statusCount = label(content, "StatusCount");
     statusModel = label(content, "StatusModel");

@@ -66,6 +66,7 @@ public:
     QLabel *statusProbe = nullptr;   // 19
     QLabel *statusSerial = nullptr;  // 20
     QTabWidget *surveyTabs = nullptr;// 21
+    QTreeWidget *pointTree = nullptr;    // control 2 of survey tab page 0
     QTimer *flashTimer = nullptr;    // 22
     QLabel *readingHeading = nullptr;// 23
 
