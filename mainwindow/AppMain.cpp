@@ -7,6 +7,7 @@
 #include "data/UiHooks.h"
 #include "link/ZELMOFileTransfer.h"
 #include "mainwindow/MainPanel.h"
+#include "workspace/SurveyView.h"
 #include "platform/DebugOut.h"
 #include "platform/EventLoop.h"
 #include "platform/Folders.h"
@@ -87,8 +88,10 @@ void reportNoDataFolder()
 // started and appdata.dat is left alone.
 void shutDown(bool settingsLoaded)
 {
-    if (settingsLoaded) APPSETTINGS_SaveApplicationSettings();
-    DATAHOOKS_Install({[](const char *name) { MAINPANEL_SetTitleBarText(name); }});
+    if (settingsLoaded) {
+        SURVEYVIEW_Discard();
+        APPSETTINGS_SaveApplicationSettings();
+    }
     APPSETTINGS_SetCaptureHooks({});
     DATAHOOKS_Install({});
     MAINPANEL_DiscardPanels();
@@ -148,7 +151,11 @@ int APP_Main(int argc, char *argv[])
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
               static_cast<unsigned long>(gAppCmdLineOptions));
 
-    DATAHOOKS_Install({[](const char *name) { MAINPANEL_SetTitleBarText(name); }});
+    DATAHOOKS_Install({
+        [](const char *name) { MAINPANEL_SetTitleBarText(name); },
+        [](int kind) { return SURVEYVIEW_WriteMessage(kind); },
+        {},
+    });
     APPSETTINGS_SetCaptureHooks({
         [](WindowRect &r) { return MAINPANEL_GetWindowRect(r); },
         [](WindowRect &r) { return COMPACTVIEW_GetWindowRect(r); },
@@ -158,8 +165,10 @@ int APP_Main(int argc, char *argv[])
     MAINPANEL_Resize(gAppSettings.sMainWindow);
     MAINPANEL_SetTitleBarText(nullptr);
     MAINPANEL_SetToolTipText();
+    MAINPANEL_SetVisibleMeasurementTab(0);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
     SURVEY_CreateDefaultBlankSurvey();
+    SURVEYVIEW_Init();
     MAINPANEL_Display();
 
     platform::PLATFORM_RunMainLoop(giExitApp);
