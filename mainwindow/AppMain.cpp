@@ -2,6 +2,7 @@
 
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
@@ -90,6 +91,7 @@ void shutDown(bool settingsLoaded)
 {
     if (settingsLoaded) {
         SURVEYVIEW_Discard();
+        SURVEYINSERT_Destroy();
         APPSETTINGS_SaveApplicationSettings();
     }
     APPSETTINGS_SetCaptureHooks({});
@@ -167,6 +169,7 @@ int APP_Main(int argc, char *argv[])
     MAINPANEL_SetToolTipText();
     MAINPANEL_SetVisibleMeasurementTab(0);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
+    SURVEYINSERT_Init();
     SURVEY_CreateDefaultBlankSurvey();
     SURVEYVIEW_Init();
     MAINPANEL_Display();
