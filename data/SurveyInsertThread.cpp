@@ -43,12 +43,13 @@ void endTransfer(bool records, const char *endLine, int count, bool withCount)
     }
     SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
     DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
-    gState = 0;
     gImplicitTransfer = false;
     if (withCount)
         LogPrintf("%s [%d]", endLine, count);
     else
         LogPrintf("%s", endLine);
+    // Ready last: whoever waits for it finds the transfer's work all done.
+    gState = 0;
 }
 
 bool insert(SurveyInsertItem &item)
