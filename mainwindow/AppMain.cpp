@@ -7,6 +7,8 @@
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
 #include "link/ZELMOFileTransfer.h"
+#include "mainwindow/AScanGraph.h"
+#include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainPanel.h"
 #include "workspace/SurveyView.h"
 #include "platform/DebugOut.h"
@@ -169,9 +171,13 @@ int APP_Main(int argc, char *argv[])
     MAINPANEL_SetToolTipText();
     MAINPANEL_SetVisibleMeasurementTab(0);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
+    ASCAN_InitAScanGraphs();
+    BSCANGRAPH_InitGraph();
     SURVEYINSERT_Init();
     SURVEY_CreateDefaultBlankSurvey();
     SURVEYVIEW_Init();
+    SURVEYVIEW_SetHooks({nullptr, nullptr, [] { ASCAN_Logged_ClearGraph(); },
+                         [](const SurveyMPoint &p) { ASCAN_Logged_UpdateAScanGraph(&p); }, nullptr, nullptr});
     MAINPANEL_Display();
 
     platform::PLATFORM_RunMainLoop(giExitApp);

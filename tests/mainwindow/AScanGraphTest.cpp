@@ -3,6 +3,8 @@
 #include "tests/mainwindow/GraphFixture.h"
 #include "tests/mainwindow/GraphTestData.h"
 
+#include "tests/support/TestMain.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -58,14 +60,6 @@ protected:
     }
 };
 
-QString artifactsFolder()
-{
-    if (const char *env = std::getenv("TESSARA_ARTIFACTS"); env && *env) return QString::fromLocal8Bit(env);
-    // Beside the program in the build folder, where a person finds it after a run.
-    const QFileInfo exe(QStringLiteral(TESSARA_EXE));
-    if (exe.exists()) return exe.absolutePath() + QStringLiteral("/artifacts");
-    return QDir::currentPath() + QStringLiteral("/artifacts");
-}
 
 } // namespace
 
@@ -431,7 +425,7 @@ TEST_F(AScanGraphs, LiveAScanPicture)
 
     const QImage image = pages.live->grab().toImage();
     ASSERT_FALSE(image.isNull());
-    const QString folder = artifactsFolder();
+    const QString folder = QString::fromStdString(testsupport::ArtifactsFolder());
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/ascan_live.png");
     ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
