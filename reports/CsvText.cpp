@@ -90,8 +90,18 @@ Block &Block::time(platform::CalTime t, TimeStyle style)
 {
     static const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Readings of one record share their minutes: the local time of the last minute is kept.
+    thread_local std::int64_t lastMinute = -1;
+    thread_local std::tm lastTm{};
+    const std::int64_t minute = static_cast<std::int64_t>(t) / 60;
     std::tm tm{};
-    if (!platform::CALTIME_ToLocal(t, tm)) return *this;
+    if (minute == lastMinute) {
+        tm = lastTm;
+    } else {
+        if (!platform::CALTIME_ToLocal(t, tm)) return *this;
+        lastMinute = minute;
+        lastTm = tm;
+    }
     switch (style) {
     case TimeStyle::DateSlashTime:
         two(buf_, tm.tm_mday);
@@ -131,15 +141,40 @@ bool Block::finish()
     return ok_;
 }
 
+namespace {
+// The file a report session keeps open; -1 when none.
+thread_local const FileSession *gSession = nullptr;
+} // namespace
+
+FileSession::FileSession(const std::string &path) : path_(path), previous_(gSession) { gSession = this; }
+
+FileSession::~FileSession()
+{
+    if (fd_ >= 0) ::close(fd_);
+    gSession = previous_;
+}
+
 int WriteFileBlock(const std::string &path, bool truncate, const std::function<void(Block &)> &fill)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return TSR_ERR_FOPEN;
+    // Within a session the file stays open from block to block; a truncating block starts it
+    // afresh either way.
+    FileSession *session = const_cast<FileSession *>(gSession);
+    const bool inSession = session && session->path_ == path;
+    int fd = inSession ? session->fd_ : -1;
+    if (fd >= 0 && truncate) {
+        if (::ftruncate(fd, 0) != 0) return TSR_ERR_FWRITE;
+    }
+    if (fd < 0) {
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND) | (inSession ? O_APPEND : 0);
+        fd = ::open(path.c_str(), flags, 0666);
+        if (fd < 0) return TSR_ERR_FOPEN;
+        if (inSession) session->fd_ = fd;
+    }
     Block block([fd](const char *data, std::size_t size) { return writeAll(fd, data, size); });
     fill(block);
     const bool written = block.finish();
-    const bool closed = ::close(fd) == 0;
+    bool closed = true;
+    if (!inSession) closed = ::close(fd) == 0;
     return written && closed ? TSR_ERR_NONE : TSR_ERR_FWRITE;
 }
 

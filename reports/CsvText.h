@@ -66,6 +66,22 @@ private:
 // the text could not all be written.
 int WriteFileBlock(const std::string &path, bool truncate, const std::function<void(Block &)> &fill);
 
+// While one lives, the blocks written to its path share one open file instead of opening and
+// closing it for every block (a report of a thousand records writes thousands of blocks).
+class FileSession {
+public:
+    explicit FileSession(const std::string &path);
+    ~FileSession();
+    FileSession(const FileSession &) = delete;
+    FileSession &operator=(const FileSession &) = delete;
+
+private:
+    friend int WriteFileBlock(const std::string &, bool, const std::function<void(Block &)> &);
+    std::string path_;
+    int fd_ = -1;
+    const FileSession *previous_;
+};
+
 // Save dialogs offer only ".csv" files: a name typed without that extension gets it.
 void EnsureCsvExtension(std::string &path);
 

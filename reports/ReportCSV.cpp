@@ -360,7 +360,18 @@ int REPORTCSV_WriteMeasurementList(const std::string &path, const SurveyGroup &g
         ThicknessValueObj tv;
         VelocityText velocity;
         RefMinText ref, min;
-        for (const SurveyMPoint &p : *g.mpoints) {
+        const auto &points = *g.mpoints;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const SurveyMPoint &p = points[i];
+            // Points are over a kilobyte apart (their A-scans lie between): fetch the next one's
+            // fields while this one is written.
+            if (i + 1 < points.size()) {
+                const SurveyMPoint &next = points[i + 1];
+                __builtin_prefetch(next.name);
+                __builtin_prefetch(next.notes);
+                __builtin_prefetch(&next.measurement);
+                __builtin_prefetch(&next.measurement.timeStamp);
+            }
             const Measurement &m = p.measurement;
             b.lit(",,,,,,,,").text(field(p.name));
             b.lit(",").text(thicknessText(p, tv));
@@ -473,6 +484,7 @@ int REPORTCSV_GenerateReport(const Survey *survey)
             return TSR_ERR_NONE;
         csvtext::EnsureCsvExtension(path);
 
+        const csvtext::FileSession session(path);
         const int status = REPORTCSV_WriteSurveyDetails(path, *survey);
         if (status != TSR_ERR_NONE) return status;
         for (int i = 1; i <= n; ++i) {
@@ -490,6 +502,7 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     int status = TSR_ERR_NONE;
     for (int i = 1; i <= n; ++i) {
         const std::string path = recordFilePath(*survey, i, folder, used);
+        const csvtext::FileSession session(path);
         status = REPORTCSV_WriteSurveyDetails(path, *survey);
         if (status != TSR_ERR_NONE) continue;
         const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
