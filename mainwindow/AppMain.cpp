@@ -9,6 +9,7 @@
 #include "link/ZELMOFileTransfer.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
+#include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
 #include "workspace/SurveyView.h"
 #include "platform/DebugOut.h"
@@ -171,6 +172,9 @@ int APP_Main(int argc, char *argv[])
     MAINPANEL_SetToolTipText();
     MAINPANEL_SetVisibleMeasurementTab(0);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
+    MAINMENU_Install();
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(APPSETTINGS_GetCommsGaugeType());
+    MAINMENU_SetMenuItemVisibility(APPSETTINGS_GetCommsGaugeType(), 0);
     ASCAN_InitAScanGraphs();
     BSCANGRAPH_InitGraph();
     SURVEYINSERT_Init();

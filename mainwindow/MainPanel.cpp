@@ -106,7 +106,6 @@ bool MAINPANEL_LoadPanels()
     ghMainPanel->callback = cbMainPanel;
     ghMainPanel->splitter->dropRequested = cbMainPanelSplitter;
     ghCompactPanel->callback = cbCompactPanel;
-    QObject::connect(ghMainPanel->menuFileExit, &QAction::triggered, [] { MAINPANEL_ExitApp(); });
     // The graph pages, and the compact view's graph filling its graph area.
     const GraphPages pages = GRAPHPAGES_AddToTabControl(ghMainPanel->graphTabs);
     GraphPlotUI *compactGraph = GRAPHPAGES_CreateCompactGraph(ghCompactPanel->graphHost);

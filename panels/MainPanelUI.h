@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QAction;
 class QLabel;
@@ -71,13 +72,17 @@ public:
     QLabel *readingHeading = nullptr;// 23
 
     QMenuBar *menus() const;
-    QMenu *fileMenu = nullptr;
+    // Menu items by their number in the menu bar (see MainPanelUI.cpp for the table).
+    QAction *menuItem(int number) const;
     QAction *menuFileExit = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::map<int, QAction *> m_menuItems;
 };
 
 class CompactPanelUI : public QWidget {
