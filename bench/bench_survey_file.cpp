@@ -4,6 +4,8 @@
 
 #include "data/SurveyFile.h"
 #include "data/Surveys.h"
+#include "reports/CsvText.h"
+#include "reports/ReportCSV.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -161,8 +164,30 @@ void BM_SurveyOpen(benchmark::State &state)
     f.survey = bigSurvey();
 }
 
+// The CSV report of the whole survey in one file, list layout: the blocks the report writes.
+void BM_CsvReport(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const std::string path = f.dir.path().toStdString() + "/report.csv";
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const csvtext::FileSession session(path);  // as the report keeps its file open
+        if (REPORTCSV_WriteSurveyDetails(path, *f.survey) != 0) state.SkipWithError("report failed");
+        for (const SurveyGroup &g : f.survey->groups) {
+            REPORTCSV_WriteRecordDetails(path, g);
+            REPORTCSV_WriteMeasurementList(path, g);
+        }
+        state.PauseTiming();
+        bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["report_MB"] = static_cast<double>(bytes) / static_cast<double>(state.iterations()) / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(BM_CsvReport)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_SurveySave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SurveyOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "platform/DebugOut.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cstring>
 
@@ -25,7 +26,14 @@ template <typename T> long slot(const std::vector<T> &list, int index)
     return index - 1;
 }
 
-void markChanged() { gSurvey->notSaved = 1; }
+std::atomic<std::uint64_t> gRevision{1};
+void bumpRevision() { gRevision.fetch_add(1, std::memory_order_relaxed); }
+
+void markChanged()
+{
+    gSurvey->notSaved = 1;
+    bumpRevision();
+}
 
 template <typename T> int cmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -46,12 +54,14 @@ int SURVEY_SurveyCreate(const SurveyInfo *info)
     s->info = info ? *info : SurveyInfo{};
     s->notSaved = 0;
     gSurvey = std::move(s);
+    bumpRevision();
     return TSR_ERR_NONE;
 }
 
 int SURVEY_SurveyDestroy()
 {
     gSurvey.reset();
+    bumpRevision();
     return TSR_ERR_NONE;
 }
 
@@ -67,7 +77,13 @@ void SURVEY_CreateDefaultBlankSurvey()
 
 Survey *SURVEY_Get() { return gSurvey.get(); }
 
-void SURVEY_Adopt(std::unique_ptr<Survey> survey) { gSurvey = std::move(survey); }
+void SURVEY_Adopt(std::unique_ptr<Survey> survey)
+{
+    gSurvey = std::move(survey);
+    bumpRevision();
+}
+
+std::uint64_t SURVEY_GetRevision() { return gRevision.load(std::memory_order_relaxed); }
 
 int SURVEY_SetNotSaved(int flag)
 {
@@ -281,6 +297,7 @@ int SURVEY_MPoint_Sort(Survey *survey, int recordIndex)
         return TSR_ERR_NONE;  // received order is the order
     }
     // Stable: points with equal keys (every live-logged point) keep the order they came in.
+    bumpRevision();
     std::stable_sort(g.mpoints->begin(), g.mpoints->end(),
                      [compare](const SurveyMPoint &a, const SurveyMPoint &b) { return compare(a, b) < 0; });
     return TSR_ERR_NONE;
@@ -354,6 +371,7 @@ int SURVEY_SortByGroup(int order)
     default:
         return 1;
     }
+    bumpRevision();
     std::stable_sort(gSurvey->groups.begin(), gSurvey->groups.end(), before);
     return TSR_ERR_NONE;
 }

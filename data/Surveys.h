@@ -152,6 +152,10 @@ int SURVEY_SurveyCreate(const SurveyInfo *info);
 int SURVEY_SurveyDestroy();
 void SURVEY_CreateDefaultBlankSurvey();
 Survey *SURVEY_Get();
+// A number that changes whenever the survey's records, points or B-scans may have moved or
+// changed (any insert, delete, replace, sort, or a new survey). Views that address objects by
+// position compare it before acting on what they show.
+std::uint64_t SURVEY_GetRevision();
 // Installs a survey built elsewhere (an opened file) as the current one; the previous one goes.
 void SURVEY_Adopt(std::unique_ptr<Survey> survey);
 int SURVEY_SetNotSaved(int flag);

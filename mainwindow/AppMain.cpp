@@ -2,11 +2,16 @@
 
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
 #include "link/ZELMOFileTransfer.h"
+#include "mainwindow/AScanGraph.h"
+#include "mainwindow/BScanGraph.h"
+#include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
+#include "workspace/SurveyView.h"
 #include "platform/DebugOut.h"
 #include "platform/EventLoop.h"
 #include "platform/Folders.h"
@@ -87,8 +92,11 @@ void reportNoDataFolder()
 // started and appdata.dat is left alone.
 void shutDown(bool settingsLoaded)
 {
-    if (settingsLoaded) APPSETTINGS_SaveApplicationSettings();
-    DATAHOOKS_Install({[](const char *name) { MAINPANEL_SetTitleBarText(name); }});
+    if (settingsLoaded) {
+        SURVEYVIEW_Discard();
+        SURVEYINSERT_Destroy();
+        APPSETTINGS_SaveApplicationSettings();
+    }
     APPSETTINGS_SetCaptureHooks({});
     DATAHOOKS_Install({});
     MAINPANEL_DiscardPanels();
@@ -148,7 +156,11 @@ int APP_Main(int argc, char *argv[])
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
               static_cast<unsigned long>(gAppCmdLineOptions));
 
-    DATAHOOKS_Install({[](const char *name) { MAINPANEL_SetTitleBarText(name); }});
+    DATAHOOKS_Install({
+        [](const char *name) { MAINPANEL_SetTitleBarText(name); },
+        [](int kind) { return SURVEYVIEW_WriteMessage(kind); },
+        {},
+    });
     APPSETTINGS_SetCaptureHooks({
         [](WindowRect &r) { return MAINPANEL_GetWindowRect(r); },
         [](WindowRect &r) { return COMPACTVIEW_GetWindowRect(r); },
@@ -158,8 +170,18 @@ int APP_Main(int argc, char *argv[])
     MAINPANEL_Resize(gAppSettings.sMainWindow);
     MAINPANEL_SetTitleBarText(nullptr);
     MAINPANEL_SetToolTipText();
+    MAINPANEL_SetVisibleMeasurementTab(0);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
+    MAINMENU_Install();
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(APPSETTINGS_GetCommsGaugeType());
+    MAINMENU_SetMenuItemVisibility(APPSETTINGS_GetCommsGaugeType(), 0);
+    ASCAN_InitAScanGraphs();
+    BSCANGRAPH_InitGraph();
+    SURVEYINSERT_Init();
     SURVEY_CreateDefaultBlankSurvey();
+    SURVEYVIEW_Init();
+    SURVEYVIEW_SetHooks({nullptr, nullptr, [] { ASCAN_Logged_ClearGraph(); },
+                         [](const SurveyMPoint &p) { ASCAN_Logged_UpdateAScanGraph(&p); }, nullptr, nullptr});
     MAINPANEL_Display();
 
     platform::PLATFORM_RunMainLoop(giExitApp);

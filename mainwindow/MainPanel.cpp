@@ -1,6 +1,9 @@
 #include "mainwindow/MainPanel.h"
 
 #include "mainwindow/MainLayout.h"
+#include "mainwindow/AScanGraph.h"
+#include "mainwindow/BScanGraph.h"
+#include "panels/GraphPagesUI.h"
 #include "panels/MainPanelUI.h"
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
@@ -8,6 +11,7 @@
 #include "platform/Popups.h"
 
 #include <QAction>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -102,13 +106,22 @@ bool MAINPANEL_LoadPanels()
     ghMainPanel->callback = cbMainPanel;
     ghMainPanel->splitter->dropRequested = cbMainPanelSplitter;
     ghCompactPanel->callback = cbCompactPanel;
-    QObject::connect(ghMainPanel->menuFileExit, &QAction::triggered, [] { MAINPANEL_ExitApp(); });
+    // The graph pages, and the compact view's graph filling its graph area.
+    const GraphPages pages = GRAPHPAGES_AddToTabControl(ghMainPanel->graphTabs);
+    GraphPlotUI *compactGraph = GRAPHPAGES_CreateCompactGraph(ghCompactPanel->graphHost);
+    auto *fill = new QVBoxLayout(ghCompactPanel->graphHost);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(compactGraph);
+    ASCAN_AttachWidgets(ghMainPanel->graphTabs, pages.live, pages.logged, compactGraph);
+    BSCANGRAPH_AttachWidgets(ghMainPanel->graphTabs, pages.bscan);
     ghCompactPanel->hide();
     return true;
 }
 
 void MAINPANEL_DiscardPanels()
 {
+    ASCAN_AttachWidgets(nullptr, nullptr, nullptr, nullptr);
+    BSCANGRAPH_AttachWidgets(nullptr, nullptr);
     delete ghCompactPanel;
     ghCompactPanel = nullptr;
     delete ghMainPanel;
@@ -148,6 +161,7 @@ void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
     place(p.treeHeading, L.treeHeading);
     place(p.recordTree, L.recordTree);
     place(p.surveyTabs, L.surveyTabs);
+    place(p.pointTree, L.surveyPageControl);
     place(p.graphTabs, L.graphTabs);
     QLabel *status[7] = {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe,
                          p.statusMode,  p.statusText,  p.statusBattery};
@@ -180,6 +194,16 @@ void MAINPANEL_SetColourScheme()
         l->setStyleSheet(textOn(0xFFFFFF, 0x333333));
     for (QLabel *l : {p.reading, p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel})
         l->setStyleSheet(textOn(0x00FF00, 0x000000));
+    // Tab pages on the window's dark grey, with white labels.
+    for (QTabWidget *tabs : {p.graphTabs, p.surveyTabs})
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget *page = tabs->widget(i);
+            page->setAutoFillBackground(true);
+            QPalette pal = page->palette();
+            pal.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
+            pal.setColor(QPalette::WindowText, Qt::white);
+            page->setPalette(pal);
+        }
     // The graph page labels carry their traces' colours.
     const unsigned tabColours[3] = {0x00FF00, 0x3399FF, 0xFF9933};
     for (int i = 0; i < p.graphTabs->count() && i < 3; ++i)
@@ -207,6 +231,22 @@ void MAINPANEL_SetToolTipText()
     for (QLabel *l : {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe, p.statusMode,
                       p.statusText, p.statusBattery})
         l->setToolTipDuration(-1);
+}
+
+void MAINPANEL_SetLogToLabel(const char *recordName)
+{
+    if (!ghMainPanel) return;
+    ghMainPanel->logToLabel->setText(QStringLiteral("Log to: ") + QString::fromLocal8Bit(recordName ? recordName : ""));
+}
+
+void MAINPANEL_SetVisibleMeasurementTab(int page)
+{
+    if (ghMainPanel && page >= 0 && page < ghMainPanel->surveyTabs->count()) ghMainPanel->surveyTabs->setCurrentIndex(page);
+}
+
+void MAINPANEL_SetVisibleGraphTab(int page)
+{
+    if (ghMainPanel && page >= 0 && page < ghMainPanel->graphTabs->count()) ghMainPanel->graphTabs->setCurrentIndex(page);
 }
 
 bool MAINPANEL_GetWindowRect(WindowRect &rect) { return readRect(ghMainPanel, rect); }

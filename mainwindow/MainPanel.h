@@ -31,5 +31,10 @@ void MAINPANEL_SetToolTipText();
 bool MAINPANEL_GetWindowRect(WindowRect &rect);
 bool COMPACTVIEW_GetWindowRect(WindowRect &rect);
 void MAINPANEL_Display();
+// "Log to: " followed by the record's name.
+void MAINPANEL_SetLogToLabel(const char *recordName);
+// Active page of the survey tabs (0 points, 1 grid, 2 B-scans) and of the graph tabs.
+void MAINPANEL_SetVisibleMeasurementTab(int page);
+void MAINPANEL_SetVisibleGraphTab(int page);
 // The exit command of File > Exit and the close box.
 void MAINPANEL_ExitApp();

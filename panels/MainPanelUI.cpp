@@ -1,6 +1,9 @@
 #include "panels/MainPanelUI.h"
 
 #include <QCloseEvent>
+#include <QMenu>
+
+#include <vector>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -37,13 +40,56 @@ void SplitterBar::mouseReleaseEvent(QMouseEvent *e)
     if (dropRequested) dropRequested(newX);
 }
 
+// The menu bar: each item has its number; a number missing from the sequence is a separator.
+struct MenuItemRow {
+    int number;
+    const char *caption;
+};
+struct MenuRow {
+    const char *title;
+    std::vector<MenuItemRow> items;
+};
+const std::vector<MenuRow> &menuTable()
+{
+    static const std::vector<MenuRow> table = {
+        {"&File",
+         {{3, "&New Survey"}, {4, "&Open Survey..."}, {5, "&Save Survey"}, {6, "Save Survey &As..."},
+          {8, "Survey &Information..."}, {10, "&PDF Report..."}, {11, "&CSV Report..."}, {12, "&Excel Report..."},
+          {14, "New &Record..."}, {16, "&Material Velocity List..."}, {17, "Co&mment List..."},
+          {19, "Import &B-Scan Files..."}, {21, "E&xit"}}},
+        {"&Connect",
+         {{23, "Connect to Gauge"}, {24, "&Auto-Detect Gauge..."}, {25, "&Disconnect"}, {27, "Connection &Settings..."}}},
+        {"&Setup",
+         {{29, "&Measurement Settings..."}, {30, "&Probe Settings..."}, {31, "Probe &Gain..."}, {33, "&Calibration..."},
+          {35, "Create &Template..."}, {36, "T&emplates..."}, {38, "&File Locations..."}, {40, "&Results Output..."}}},
+        {"&Gauge",
+         {{42, "&Transfer Records..."}, {43, "Delete All &Records"}, {45, "&B-Scan Files..."},
+          {46, "Delete All B-Scan &Files"}, {48, "&Send Templates..."}, {49, "Delete All T&emplates"},
+          {51, "Send &Material Velocity List"}, {52, "Send &Comment List"}, {54, "&Probe Zero"},
+          {56, "Set &Date and Time"}, {57, "Gauge Se&ttings..."}, {59, "Gauge St&atus..."}}},
+        {"&View", {{61, "&Refresh Survey Views"}, {62, "&Compact View"}}},
+        {"&Help", {{64, "Application &Log"}, {65, "&About Tessara v5..."}}},
+    };
+    return table;
+}
+
 MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainPanel"));
-    fileMenu = menuBar()->addMenu(tr("&File"));
-    fileMenu->setObjectName(QStringLiteral("MenuFile"));
-    menuFileExit = fileMenu->addAction(tr("E&xit"));
-    menuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+    for (const MenuRow &row : menuTable()) {
+        QMenu *menu = menuBar()->addMenu(tr(row.title));
+        int previous = -1;
+        for (const MenuItemRow &item : row.items) {
+            if (previous >= 0 && item.number > previous + 1) menu->addSeparator();
+            QAction *a = menu->addAction(tr(item.caption));
+            a->setObjectName(QStringLiteral("MenuItem%1").arg(item.number));
+            m_menuItems[item.number] = a;
+            previous = item.number;
+        }
+    }
+    menuFileExit = menuItem(21);
+    menuFileExit->setShortcut(QKeySequence::Quit);
+    menuItem(23)->setCheckable(true);
 
     content = new QWidget(this);
     content->setObjectName(QStringLiteral("MainPanelContent"));
@@ -82,6 +128,8 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
         w->setObjectName(QStringLiteral("SurveyPage") + QString::fromLatin1(page));
         surveyTabs->addTab(w, tr(page));
     }
+    pointTree = new QTreeWidget(surveyTabs->widget(0));
+    pointTree->setObjectName(QStringLiteral("PointTree"));
 
     statusCount = label(content, "StatusCount");
     statusModel = label(content, "StatusModel");
@@ -97,6 +145,12 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
 }
 
 QMenuBar *MainPanelUI::menus() const { return menuBar(); }
+
+QAction *MainPanelUI::menuItem(int number) const
+{
+    auto it = m_menuItems.find(number);
+    return it == m_menuItems.end() ? nullptr : it->second;
+}
 
 void MainPanelUI::closeEvent(QCloseEvent *event)
 {

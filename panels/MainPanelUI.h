@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QAction;
 class QLabel;
@@ -66,17 +67,22 @@ public:
     QLabel *statusProbe = nullptr;   // 19
     QLabel *statusSerial = nullptr;  // 20
     QTabWidget *surveyTabs = nullptr;// 21
+    QTreeWidget *pointTree = nullptr;    // control 2 of survey tab page 0
     QTimer *flashTimer = nullptr;    // 22
     QLabel *readingHeading = nullptr;// 23
 
     QMenuBar *menus() const;
-    QMenu *fileMenu = nullptr;
+    // Menu items by their number in the menu bar (see MainPanelUI.cpp for the table).
+    QAction *menuItem(int number) const;
     QAction *menuFileExit = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::map<int, QAction *> m_menuItems;
 };
 
 class CompactPanelUI : public QWidget {

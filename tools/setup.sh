@@ -50,8 +50,13 @@ case "$mode" in
   test)
     build build-test -DTESSARA_SANITIZE=ON -DTESSARA_BENCH=ON
     export QT_QPA_PLATFORM=offscreen TZ=UTC
-    ctest --test-dir build-test --output-on-failure -j "$jobs"
+    log="build-test/ctest-summary.log"
+    ctest --test-dir build-test --output-on-failure -j "$jobs" | tee "$log"
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh ci; fi
+    # The test count once more, last, after the fuzz runs' output.
+    total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+    if [ -n "$total" ]; then echo "tests: $((total - failed)) passed, $failed failed"; fi
     ;;
   *)
     echo "usage: tools/setup.sh run|test" >&2

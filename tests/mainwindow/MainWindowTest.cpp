@@ -117,3 +117,23 @@ TEST_F(MainWindow, ExitEndsOnlyWhenTheSurveyIsSavedOrDropped)
     giExitApp = 0;
     SURVEY_SurveyDestroy();
 }
+
+#include "mainwindow/AScanGraph.h"
+#include "workspace/SurveyView.h"
+
+#include <QPixmap>
+
+// A picture of the window as it starts, for a person to look at.
+TEST_F(MainWindow, PictureOfTheStartingWindow)
+{
+    ASCAN_InitAScanGraphs();
+    SURVEY_CreateDefaultBlankSurvey();
+    SURVEYVIEW_Init();
+    SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST);
+    QApplication::processEvents();
+    const QPixmap shot = ghMainPanel->grab();
+    const std::string path = testsupport::ArtifactsFolder() + "/main_window.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+    SURVEYVIEW_Discard();
+    SURVEY_SurveyDestroy();
+}

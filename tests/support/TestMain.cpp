@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -36,6 +37,22 @@ bool WriteFile(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+std::string ArtifactsFolder()
+{
+    QString folder;
+    if (const char *env = std::getenv("TESSARA_ARTIFACTS"); env && *env)
+        folder = QString::fromLocal8Bit(env);
+#ifdef TESSARA_EXE
+    else
+        folder = QFileInfo(QStringLiteral(TESSARA_EXE)).absolutePath() + QStringLiteral("/artifacts");
+#else
+    else
+        folder = QDir::currentPath() + QStringLiteral("/artifacts");
+#endif
+    QDir().mkpath(folder);
+    return folder.toStdString();
 }
 
 } // namespace testsupport

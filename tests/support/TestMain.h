@@ -14,4 +14,7 @@ std::string AppDataFolder();
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string &path);
 bool WriteFile(const std::string &path, const std::string &bytes);
+// Where tests leave pictures for a person to look at: $TESSARA_ARTIFACTS, else "artifacts"
+// beside the program in the build folder. Created when missing.
+std::string ArtifactsFolder();
 } // namespace testsupport

@@ -1,0 +1,446 @@
+#include "link/SerialComsThread.h"
+
+#include "data/AppLog.h"
+#include "data/TsrError.h"
+#include "link/ConnectionQueues.h"
+#include "link/FrameAssembler.h"
+#include "platform/DebugOut.h"
+#include "platform/EventLoop.h"
+#include "platform/SerialPortMap.h"
+
+#include <QByteArray>
+#include <QSerialPort>
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+
+namespace {
+
+constexpr double kSilentAfterSeconds = 5.0;
+constexpr double kCloseAfterSeconds = 10.0;
+constexpr int kMaxConsecutiveErrors = 4;
+// A dead device reports failed reads in a tight loop until the next pass closes it; the count
+// stops here instead of running over.
+constexpr int kErrorCountCeiling = 1000;
+constexpr int kPortTimeoutMs = 50;
+constexpr qint64 kPortQueueBytes = 8192;
+constexpr double kCloseWaitSeconds = 0.2;
+constexpr auto kOpenWait = std::chrono::seconds(2);
+
+enum Request : int { REQUEST_NONE = 0, REQUEST_OPEN = 1, REQUEST_CLOSE = 2 };
+
+// What a receive callback is told. Qt reports no parity or framing errors on Linux, so the
+// "line error" of the port is a failed read.
+enum SerialEventMask : int {
+    SERIAL_EVENT_RXCHAR = 0x1,
+    SERIAL_EVENT_READ_ERROR = 0x2,
+};
+
+struct PortSettings {
+    int comPort = 0;
+    int baudRate = 0;
+    int handshake = 0;
+};
+
+// Set by SERIALCOMSTHREAD_CreateNewConnection before the thread starts.
+PortSettings gPortSettings;
+std::atomic<int> gGaugeType{0};
+
+// Shared between the serial thread, the main thread and the receive-dispatch thread.
+std::atomic<int> gTransmitEnable{0};
+std::atomic<int> gRequest{REQUEST_NONE};
+std::atomic<int> gStop{0};
+std::atomic<int> gPortState{SERIAL_PORT_IDLE};
+std::atomic<int> gLinkStatus{SERIAL_LINK_NONE};
+std::atomic<int> gConsecutiveErrors{0};
+std::atomic<double (*)()> gClock{nullptr};
+std::atomic<double> gPassInterval{0.1};
+
+// The port lives in the serial thread; SendCommand posts its writes to it under this lock.
+std::mutex gPortMutex;
+QSerialPort *gPort = nullptr;
+
+// Serial thread only.
+std::uint64_t gTotalBytes = 0;
+double gLastFrameTime = 0.0;
+FrameAssembler gAssembler;
+std::array<std::uint8_t, kPortQueueBytes> gReadChunk;
+
+// Main thread (the owner of the connection).
+std::unique_ptr<QThread> gThread;
+std::int32_t gThreadId = 0;
+std::int32_t gLastThreadId = 0;
+
+double now()
+{
+    if (auto clock = gClock.load()) return clock();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void raiseErrorCount()
+{
+    int n = gConsecutiveErrors.load();
+    while (n < kErrorCountCeiling && !gConsecutiveErrors.compare_exchange_weak(n, n + 1)) {
+    }
+}
+
+void postEvent(ConnectionEventType type, int openError)
+{
+    ConnectionEvent ev;
+    ev.eEventType = type;
+    ev.lPortState = gPortState.load();
+    ev.lLinkStatus = gLinkStatus.load();
+    ev.lReserved = 0;
+    ev.lTotalBytes = gTotalBytes > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(gTotalBytes);
+    ev.lOpenError = openError;
+    Connection_EventQueue_WriteMessage(&ev);
+}
+
+// The link generation of each gauge type 0 to 15; types without one (and any other) have no link.
+constexpr std::optional<LinkGeneration> V4 = LinkGeneration::TessaraV4;
+constexpr std::optional<LinkGeneration> V3 = LinkGeneration::TessaraV3;
+constexpr std::optional<LinkGeneration> kLinkByGaugeType[16] = {
+    std::nullopt, V4, std::nullopt, V4, std::nullopt, V4, V4, V3,
+    V3,           V4, V4,           V4, V4,           std::nullopt, V4, V4,
+};
+
+std::optional<LinkGeneration> generationForGaugeType(int gaugeType)
+{
+    if (gaugeType < 0 || gaugeType >= 16) return std::nullopt;
+    return kLinkByGaugeType[gaugeType];
+}
+
+// Hands accepted frames to the receive queue and counts rejected ones.
+class RxSink final : public FrameAssembler::Sink {
+public:
+    void frame(std::span<const std::uint8_t> f) override
+    {
+        std::unique_ptr<std::uint8_t[]> block;
+        try {
+            block = std::make_unique_for_overwrite<std::uint8_t[]>(f.size());
+        } catch (const std::bad_alloc &) {
+            platform::PLATFORM_DebugPrintf("SERIALCOMSTHREAD_CommsCallback Out Of Memory\r\n");
+        }
+        if (block) {
+            std::memcpy(block.get(), f.data(), f.size());
+            // A missing or full receive queue drops the frame (and frees it); the link stays up.
+            Connection_RxMessageQueue_WriteMessage(std::move(block),
+                                                   static_cast<std::int32_t>(f.size()));
+        }
+        gLinkStatus = SERIAL_LINK_RECEIVING;
+        gLastFrameTime = now();
+        postEvent(CONNEVENT_FRAME_RECEIVED, 0);
+        gConsecutiveErrors = 0;
+    }
+    void error(FrameError e) override
+    {
+        raiseErrorCount();
+        platform::PLATFORM_DebugPrintf("SERIALCOMSTHREAD_CommsCallback %s (%d in a row)\r\n",
+                                       FRAMEASSEMBLER_ErrorText(e), gConsecutiveErrors.load());
+    }
+};
+
+RxSink gSink;
+
+void failedRead()
+{
+    if (gConsecutiveErrors.load() == 0)
+        platform::PLATFORM_DebugPrintf("SERIALCOMSTHREAD_CommsCallback Read Failed\r\n");
+    raiseErrorCount();
+    gAssembler.reset();  // the stream has a gap: an unfinished frame cannot be completed
+}
+
+void receive(QSerialPort *port, int eventMask, bool countBytes)
+{
+    if (!port) return;
+    if (eventMask & SERIAL_EVENT_READ_ERROR) {
+        failedRead();
+        return;
+    }
+    if (!(eventMask & SERIAL_EVENT_RXCHAR)) return;
+    // Everything waiting is taken now; the assembler keeps an unfinished frame for the next call.
+    for (;;) {
+        const qint64 waiting = port->bytesAvailable();
+        if (waiting <= 0) return;
+        const qint64 want = waiting < kPortQueueBytes ? waiting : kPortQueueBytes;
+        const qint64 n = port->read(reinterpret_cast<char *>(gReadChunk.data()), want);
+        if (n < 0) {
+            failedRead();
+            return;
+        }
+        if (n == 0) return;
+        if (countBytes) gTotalBytes += static_cast<std::uint64_t>(n);
+        gAssembler.feed({gReadChunk.data(), static_cast<std::size_t>(n)}, gSink);
+    }
+}
+
+// Receive callbacks, run by the port's signals in the serial thread; callbackData is the port.
+void SERIALCOMSTHREAD_CommsCallback_TessaraV4(int, int eventMask, void *callbackData)
+{
+    receive(static_cast<QSerialPort *>(callbackData), eventMask, true);
+}
+
+void SERIALCOMSTHREAD_CommsCallback_TessaraV3(int, int eventMask, void *callbackData)
+{
+    // The byte total is kept for the framed link only.
+    receive(static_cast<QSerialPort *>(callbackData), eventMask, false);
+}
+
+void closePort()
+{
+    gPort->disconnect();
+    gPort->close();
+    gAssembler.reset();
+}
+
+// Serial thread only.
+int SERIALCOMSTHREAD_OpenPort(std::int32_t *error)
+{
+    const int comPort = gPortSettings.comPort;
+    int status = TSR_ERR_NONE;
+    const std::optional<LinkGeneration> generation = generationForGaugeType(gGaugeType.load());
+    if (!generation) {
+        status = TSR_ERR_GAUGE_TYPE;
+        raiseErrorCount();
+    } else {
+        QSerialPort &port = *gPort;
+        const std::string device = platform::PLATFORM_ComPortDevice(comPort);
+        port.setPortName(QString::fromStdString(device));
+        port.setBaudRate(gPortSettings.baudRate);
+        port.setDataBits(QSerialPort::Data8);
+        port.setParity(QSerialPort::NoParity);
+        port.setStopBits(QSerialPort::OneStop);
+        port.setReadBufferSize(kPortQueueBytes);
+        if (device.empty() || !port.open(QIODevice::ReadWrite) ||
+            !port.setFlowControl(gPortSettings.handshake ? QSerialPort::HardwareControl
+                                                         : QSerialPort::NoFlowControl)) {
+            status = TSR_ERR_COM_OPEN;
+            port.close();
+        } else {
+            port.clear(QSerialPort::Input);
+            gAssembler.setGeneration(*generation);
+            auto callback = *generation == LinkGeneration::TessaraV4
+                                ? SERIALCOMSTHREAD_CommsCallback_TessaraV4
+                                : SERIALCOMSTHREAD_CommsCallback_TessaraV3;
+            QSerialPort *p = &port;
+            const bool rxOk = static_cast<bool>(QObject::connect(
+                p, &QSerialPort::readyRead, p,
+                [p, comPort, callback] { callback(comPort, SERIAL_EVENT_RXCHAR, p); }));
+            const bool errOk = static_cast<bool>(QObject::connect(
+                p, &QSerialPort::errorOccurred, p,
+                [p, comPort, callback](QSerialPort::SerialPortError e) {
+                    if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError)
+                        callback(comPort, SERIAL_EVENT_READ_ERROR, p);
+                }));
+            if (!rxOk || !errOk) {
+                status = TSR_ERR_COM_CALLBACK;
+                closePort();
+            }
+        }
+    }
+    if (status != TSR_ERR_NONE)
+        LogPrintf("SERIALCOMSTHREAD_OpenPort %d Failed Err %d", comPort, status);
+    if (error) *error = status;
+    return status;
+}
+
+// Serial thread: a frame posted by SERIALCOMSTHREAD_SendCommand.
+void writeToPort(const QByteArray &bytes)
+{
+    QSerialPort *port = gPort;
+    if (!port || !port->isOpen() || gPortState.load() != SERIAL_PORT_OPEN) {
+        raiseErrorCount();
+        return;
+    }
+    // The port's output queue holds 8192 bytes; a frame that does not fit may wait the port
+    // time-out for room, and is a failed write after that.
+    auto fits = [&] { return port->bytesToWrite() + bytes.size() <= kPortQueueBytes; };
+    if (!fits()) port->waitForBytesWritten(kPortTimeoutMs);
+    if (!fits() || port->write(bytes) != bytes.size()) {
+        platform::PLATFORM_DebugPrintf("SERIALCOMSTHREAD_SendCommand Write Failed\r\n");
+        raiseErrorCount();
+    }
+}
+
+// One supervision pass. Returns the status of the port open when this pass tried one.
+std::optional<int> supervisionPass()
+{
+    const int state = gPortState.load();
+    if (state == SERIAL_PORT_IDLE) {
+        if (gRequest.load() != REQUEST_OPEN) return std::nullopt;
+        std::int32_t error = 0;
+        if (SERIALCOMSTHREAD_OpenPort(&error) == TSR_ERR_NONE) {
+            gPortState = SERIAL_PORT_OPEN;
+            gLinkStatus = SERIAL_LINK_OPENED;
+            gLastFrameTime = now();
+            postEvent(CONNEVENT_PORT_OPENED, 0);
+        } else {
+            gPortState = SERIAL_PORT_OPEN_FAILED;
+            gLinkStatus = SERIAL_LINK_NONE;
+            postEvent(CONNEVENT_LINK_ERROR, error);
+        }
+        return error;
+    }
+    if (state != SERIAL_PORT_OPEN) return std::nullopt;  // open failed: wait for the stop
+    if (gRequest.load() == REQUEST_CLOSE) {
+        closePort();
+        gRequest = REQUEST_NONE;
+        gPortState = SERIAL_PORT_IDLE;
+        postEvent(CONNEVENT_PORT_CLOSED, 0);
+        return std::nullopt;
+    }
+    if (gConsecutiveErrors.load() >= kMaxConsecutiveErrors) {
+        gRequest = REQUEST_CLOSE;
+        postEvent(CONNEVENT_LINK_ERROR, 0);
+    }
+    const double silence = now() - gLastFrameTime;
+    if (gLinkStatus.load() != SERIAL_LINK_SILENT) {
+        if (silence > kSilentAfterSeconds) {
+            gLinkStatus = SERIAL_LINK_SILENT;
+            postEvent(CONNEVENT_LINK_SILENT, 0);
+        }
+    } else if (silence > kCloseAfterSeconds) {
+        gRequest = REQUEST_CLOSE;  // closes on the next pass
+    }
+    return std::nullopt;
+}
+
+int SERIALCOMSTHREAD_Thread(std::promise<int> &opened)
+{
+    QSerialPort port;
+    {
+        std::lock_guard lock(gPortMutex);
+        gPort = &port;
+    }
+    bool reported = false;
+    while (!gStop.load()) {
+        if (std::optional<int> openStatus = supervisionPass(); openStatus && !reported) {
+            opened.set_value(*openStatus);
+            reported = true;
+        }
+        platform::PLATFORM_DelayProcessingEvents(gPassInterval.load());
+    }
+    // The stop can overtake the close request's pass; the port never outlives its thread.
+    if (gPortState.load() == SERIAL_PORT_OPEN) {
+        closePort();
+        gRequest = REQUEST_NONE;
+        gPortState = SERIAL_PORT_IDLE;
+        postEvent(CONNEVENT_PORT_CLOSED, 0);
+    }
+    {
+        std::lock_guard lock(gPortMutex);
+        gPort = nullptr;
+    }
+    if (!reported) opened.set_value(TSR_ERR_NOT_RUNNING);
+    return 0;
+}
+
+void stopThread(QThread &thread)
+{
+    gStop = 1;
+    thread.wait();
+}
+
+} // namespace
+
+int SERIALCOMSTHREAD_CreateNewConnection(const ConnectionSettings *settings)
+{
+    if (!settings) return TSR_ERR_INVALID_ARG;
+    // One connection at a time: a running thread (and its open port) is never orphaned.
+    if (gThread) return TSR_ERR_NOT_RUNNING;
+
+    gPortSettings.comPort = settings->lComPort;
+    gPortSettings.baudRate = settings->lBaudRate;
+    gPortSettings.handshake = settings->lHardwareHandshake;
+    gGaugeType = settings->eGaugeType;
+    gTransmitEnable = settings->lTransmitEnable;
+    gStop = 0;
+    gRequest = REQUEST_OPEN;
+    gPortState = SERIAL_PORT_IDLE;
+    gLinkStatus = SERIAL_LINK_NONE;
+    gConsecutiveErrors = 0;
+    gTotalBytes = 0;
+
+    auto opened = std::make_shared<std::promise<int>>();
+    std::future<int> openResult = opened->get_future();
+    std::unique_ptr<QThread> thread(
+        QThread::create([opened] { SERIALCOMSTHREAD_Thread(*opened); }));
+    thread->start();
+    if (!thread->isRunning() && !thread->isFinished()) {
+        gTransmitEnable = 0;
+        return TSR_ERR_NOT_RUNNING;
+    }
+    if (openResult.wait_for(kOpenWait) == std::future_status::ready) {
+        const int status = openResult.get();
+        if (status != TSR_ERR_NONE) {
+            // The failure is also on its way to the main thread as a link-error event.
+            stopThread(*thread);
+            gTransmitEnable = 0;
+            return status;
+        }
+    }
+    gThread = std::move(thread);
+    gThreadId = ++gLastThreadId;
+    return TSR_ERR_NONE;
+}
+
+int SERIALCOMSTHREAD_CloseConnection()
+{
+    if (gThread) {
+        gRequest = REQUEST_CLOSE;
+        platform::PLATFORM_DelayProcessingEvents(kCloseWaitSeconds);
+    }
+    gTransmitEnable = 0;
+    if (gThread) {
+        stopThread(*gThread);
+        gThread.reset();
+        gThreadId = 0;
+    }
+    return TSR_ERR_NONE;
+}
+
+int SERIALCOMSTHREAD_SendCommand(const std::uint8_t *frame, std::uint16_t length)
+{
+    if (!frame || length == 0) return TSR_ERR_NONE;
+    QByteArray bytes(reinterpret_cast<const char *>(frame), length);
+    std::lock_guard lock(gPortMutex);
+    if (!gPort || gPortState.load() != SERIAL_PORT_OPEN) {
+        raiseErrorCount();
+        return TSR_ERR_NOT_RUNNING;
+    }
+    // QSerialPort belongs to the serial thread: the write runs there, in order of the calls.
+    QMetaObject::invokeMethod(gPort, [bytes] { writeToPort(bytes); }, Qt::QueuedConnection);
+    return TSR_ERR_NONE;
+}
+
+int SERIALCOMSTHREAD_GetEnableTxToGauge() { return gTransmitEnable.load(); }
+
+int SERIALCOMSTHREAD_GetSendAckAfterStatus()
+{
+    return (APPSETTINGS_GaugeOptionsForType(gGaugeType.load()) & GO_BIT23) ? 1 : 0;
+}
+
+int SERIALCOMSTHREAD_GetLinkStatus() { return gLinkStatus.load(); }
+
+std::int32_t SERIALCOMSTHREAD_GetThreadID(std::int32_t *threadId)
+{
+    if (threadId) *threadId = gThreadId;
+    return gThreadId;
+}
+
+void SERIALCOMSTHREAD_SetClock(double (*clock)()) { gClock = clock; }
+
+void SERIALCOMSTHREAD_SetPassInterval(double seconds)
+{
+    gPassInterval = seconds > 0.0 ? seconds : 0.1;
+}

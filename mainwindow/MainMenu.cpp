@@ -1,0 +1,214 @@
+#include "mainwindow/MainMenu.h"
+
+#include "data/AppLog.h"
+#include "data/SurveyFileMenu.h"
+#include "data/Surveys.h"
+#include "data/TextStrings.h"
+#include "mainwindow/AScanGraph.h"
+#include "mainwindow/BScanGraph.h"
+#include "mainwindow/MainPanel.h"
+#include "panels/MainPanelUI.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenFile.h"
+#include "reports/ReportCSV.h"
+#include "workspace/SurveyView.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <array>
+#include <map>
+
+#ifndef TESSARA_BUILD_REVISION
+#define TESSARA_BUILD_REVISION "0"
+#endif
+#ifndef TESSARA_BUILD_DATE
+#define TESSARA_BUILD_DATE "0"
+#endif
+
+namespace {
+
+struct GaugeItem {
+    int item;
+    GaugeOptions mask;
+};
+// Items that need a connection and a gauge type with one of these options.
+constexpr std::array<GaugeItem, 16> kGaugeItems = {{
+    {33, GO_PC_UNITS_VELOCITY | GO_SETTINGS_COMMANDS},
+    {30, GO_PROBE_SETTINGS},
+    {31, GO_SET_PROBE_GAIN},
+    {45, GO_BSCAN_FILES},
+    {46, GO_BSCAN_FILES},
+    {42, GO_RECORD_TRANSFER},
+    {43, GO_RECORD_TRANSFER},
+    {48, GO_TEMPLATES},
+    {49, GO_TEMPLATES},
+    {51, GO_MATERIAL_TABLE},
+    {52, GO_COMMENT_LIST},
+    {56, GO_DATE_TIME},
+    {59, GO_GAUGE_STATUS},
+    {54, GO_PROBE_ZERO},
+    {57, GO_POWER_MODE},
+    {62, GO_LIVE_THICKNESS},
+}};
+
+QAction *item(int n) { return ghMainPanel ? ghMainPanel->menuItem(n) : nullptr; }
+
+void enable(int n, bool on)
+{
+    if (QAction *a = item(n)) a->setEnabled(on && MAINMENU_CommandAvailable(n));
+}
+
+std::map<int, void (*)(int)> &dispatch()
+{
+    static std::map<int, void (*)(int)> d;
+    return d;
+}
+
+void resetGraphs()
+{
+    BSCANGRAPH_InitGraph();
+    ASCAN_InitAScanGraphs();
+}
+
+// Saves first; the report is made only from a survey that is on disk.
+void reportAfterSave(int (*report)(const Survey *))
+{
+    if (SURVEY_SaveSurvey() != SURVEY_SAVE_DONE) return;
+    report(SURVEY_Get());
+}
+
+void showAbout()
+{
+    QDialog box(ghMainPanel);
+    box.setObjectName(QStringLiteral("AboutPanel"));
+    box.setWindowTitle(QStringLiteral("About Tessara v5"));
+    auto *layout = new QVBoxLayout(&box);
+    auto *text = new QLabel(&box);
+    text->setObjectName(QStringLiteral("AboutText"));
+    text->setText(QStringLiteral("%1\nVersion: %2  Build: %3.%4  Date: %5")
+                      .arg(QStringLiteral("Tessara v5"), QStringLiteral("5.1.11"), QStringLiteral(TESSARA_BUILD_REVISION),
+                           QStringLiteral(TESSARA_BUILD_DATE), QStringLiteral("April 2023")));
+    layout->addWidget(text);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    platform::PLATFORM_ExecDialog(box);
+}
+
+} // namespace
+
+bool MAINMENU_CommandAvailable(int n)
+{
+    switch (n) {
+    case 3: case 4: case 5: case 6: case 11: case 21:  // File
+    case 61:                                           // View
+    case 64: case 65:                                  // Help
+        return true;
+    default:
+        return false;
+    }
+}
+
+int MAINMENU_GaugeItemEnabled(int n, GaugeOptions options, int connectionState)
+{
+    for (const GaugeItem &g : kGaugeItems)
+        if (g.item == n) return connectionState != 0 && (options & g.mask) ? 1 : 0;
+    return -1;
+}
+
+void MAINMENU_Install()
+{
+    if (!ghMainPanel) return;
+    struct Range {
+        int first, last;
+        void (*callback)(int);
+    };
+    const Range ranges[] = {{3, 21, cbMenuFile},  {23, 27, cbMenuConnect}, {29, 40, cbMenuSetup},
+                            {42, 59, cbMenuGauge}, {61, 62, cbMenuView},    {64, 65, cbMenuHelp}};
+    for (const Range &r : ranges)
+        for (int n = r.first; n <= r.last; ++n)
+            if (QAction *a = item(n)) {
+                QObject::connect(a, &QAction::triggered, [cb = r.callback, n] { cb(n); });
+                a->setEnabled(MAINMENU_CommandAvailable(n));
+            }
+}
+
+void MAINMENU_Connect_UpdateMenuItemsByGaugeType(int gaugeType)
+{
+    if (QAction *connect = item(23)) {
+        if (gaugeType == 0) {
+            connect->setText(QStringLiteral("Connect to Gauge"));
+            enable(23, false);
+        } else {
+            connect->setText(QStringLiteral("Connect to %1 Gauge").arg(QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, gaugeType))));
+            enable(23, true);
+        }
+    }
+    enable(24, true);
+    enable(25, false);
+}
+
+void MAINMENU_SetMenuItemVisibility(int, int connectionState)
+{
+    const GaugeOptions options = *APPSETTINGS_GetGaugeOptions();
+    for (const GaugeItem &g : kGaugeItems) enable(g.item, MAINMENU_GaugeItemEnabled(g.item, options, connectionState) == 1);
+}
+
+void MAINMENU_Connect_UpdateConnectionState(int connectionState)
+{
+    const bool open = connectionState >= 1 && connectionState <= 3;
+    if (QAction *connect = item(23)) connect->setChecked(open);
+    enable(23, !open);
+    enable(24, !open);
+    enable(25, open);
+    enable(27, !open);
+}
+
+void cbMenuFile(int n)
+{
+    switch (n) {
+    case 3:
+        if (SURVEY_NewSurvey() == 0) resetGraphs();
+        break;
+    case 4:
+        if (SURVEY_OpenSurvey() == 0) resetGraphs();
+        break;
+    case 5:
+        SURVEY_SaveSurvey();
+        break;
+    case 6:
+        SURVEY_SaveSurveyAs();
+        break;
+    case 11:
+        reportAfterSave(REPORTCSV_GenerateReport);
+        break;
+    case 21:
+        MAINPANEL_ExitApp();
+        break;
+    default:
+        break;
+    }
+}
+
+void cbMenuConnect(int) {}
+void cbMenuSetup(int) {}
+void cbMenuGauge(int) {}
+
+void cbMenuView(int n)
+{
+    if (n == 61) SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+}
+
+void cbMenuHelp(int n)
+{
+    if (n == 64) {
+        // The desktop's text viewer, started directly on the file: no shell is involved.
+        platform::PLATFORM_OpenFileInViewer(APPLOG_GetFilenameIncPath());
+    } else if (n == 65) {
+        showAbout();
+    }
+}

@@ -1,0 +1,259 @@
+#include "panels/GraphPlotUI.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How close (in pixels) to a cursor's lines a press has to be to pick the cursor up.
+constexpr double kCursorGrabPixels = 6.0;
+constexpr double kAnnotationSize = 9.0;
+
+} // namespace
+
+// --- ticker -----------------------------------------------------------------------------------
+
+double GraphDivisionsTicker::getTickStep(const QCPRange &range) { return range.size() / m_divisions; }
+
+int GraphDivisionsTicker::getSubTickCount(double) { return 0; }
+
+QVector<double> GraphDivisionsTicker::createTickVector(double tickStep, const QCPRange &range)
+{
+    QVector<double> ticks;
+    ticks.reserve(m_divisions + 1);
+    for (int i = 0; i <= m_divisions; ++i) {
+        double t = range.lower + i * tickStep;
+        // A tick that should be 0 but lands a rounding error beside it would print as "-0".
+        if (std::fabs(t) < std::fabs(tickStep) * 1e-9) t = 0.0;
+        ticks.append(t);
+    }
+    return ticks;
+}
+
+// --- plot -------------------------------------------------------------------------------------
+
+GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
+{
+    // Axis labels always use a decimal point, like every other number the program shows.
+    setLocale(QLocale::c());
+    for (QCPAxis *axis : {xAxis, yAxis, xAxis2}) {
+        axis->setTicker(QSharedPointer<GraphDivisionsTicker>::create());
+        axis->setNumberFormat(QStringLiteral("f"));
+        axis->setNumberPrecision(0);
+    }
+    xAxis2->setVisible(false);
+    setSelectionRectMode(QCP::srmNone);
+    setColourScheme(QColor(0x40, 0x40, 0x40), QColor(0x33, 0x33, 0x33), Qt::white,
+                    QColor(0x80, 0x80, 0x80));
+}
+
+void GraphPlotUI::setAxisManual(QCPAxis *axis, double min, double max, int precision, int divisions)
+{
+    if (!axis) return;
+    auto ticker = axis->ticker().dynamicCast<GraphDivisionsTicker>();
+    if (!ticker) {
+        ticker = QSharedPointer<GraphDivisionsTicker>::create();
+        axis->setTicker(ticker);
+    }
+    ticker->setDivisions(divisions);
+    axis->setNumberFormat(QStringLiteral("f"));
+    axis->setNumberPrecision(precision);
+    axis->setRange(min, max);
+}
+
+int GraphPlotUI::axisDivisions(const QCPAxis *axis)
+{
+    if (!axis) return 0;
+    const auto ticker = axis->ticker().dynamicCast<GraphDivisionsTicker>();
+    return ticker ? ticker->divisions() : 0;
+}
+
+void GraphPlotUI::clearPlotsAndAnnotations()
+{
+    clearGraphs();
+    for (QCPItemTracer *item : annotations()) removeItem(item);
+}
+
+QCPGraph *GraphPlotUI::addLinePlot(const QVector<double> &x, const QVector<double> &y, QColor colour,
+                                   const QString &name, int width)
+{
+    QCPGraph *graph = addGraph(xAxis, yAxis);
+    graph->setName(name);
+    graph->setPen(QPen(colour, width));
+    graph->setLineStyle(QCPGraph::lsLine);
+    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    graph->setData(x, y, true);
+    return graph;
+}
+
+QCPItemTracer *GraphPlotUI::addAnnotation(double x, double y)
+{
+    auto *tracer = new QCPItemTracer(this);  // owned by the plot
+    tracer->setObjectName(QStringLiteral("Annotation"));
+    tracer->setStyle(QCPItemTracer::tsCircle);
+    tracer->setSize(kAnnotationSize);
+    tracer->position->setType(QCPItemPosition::ptPlotCoords);
+    tracer->position->setAxes(xAxis, yAxis);
+    tracer->position->setCoords(x, y);
+    return tracer;
+}
+
+void GraphPlotUI::setAnnotationColour(QColor colour)
+{
+    for (QCPItemTracer *item : annotations()) {
+        item->setPen(QPen(colour, 2));
+        item->setBrush(Qt::NoBrush);
+    }
+}
+
+QList<QCPItemTracer *> GraphPlotUI::annotations() const
+{
+    QList<QCPItemTracer *> list;
+    for (int i = 0; i < itemCount(); ++i) {
+        auto *tracer = qobject_cast<QCPItemTracer *>(item(i));
+        if (!tracer) continue;
+        if (std::find(std::begin(m_cursors), std::end(m_cursors), tracer) != std::end(m_cursors))
+            continue;
+        list.append(tracer);
+    }
+    return list;
+}
+
+void GraphPlotUI::showCursors(QColor colour1, QColor colour2)
+{
+    removeCursors();
+    const QColor colours[kMaxCursors] = {colour1, colour2};
+    for (int i = 0; i < kMaxCursors; ++i) {
+        auto *cursor = new QCPItemTracer(this);  // owned by the plot
+        cursor->setObjectName(QStringLiteral("Cursor%1").arg(i + 1));
+        cursor->setStyle(QCPItemTracer::tsCrosshair);
+        cursor->setPen(QPen(colours[i], 1));
+        cursor->position->setType(QCPItemPosition::ptPlotCoords);
+        cursor->position->setAxes(xAxis, yAxis);
+        m_cursors[i] = cursor;
+    }
+}
+
+void GraphPlotUI::removeCursors()
+{
+    m_dragged = -1;
+    for (QPointer<QCPItemTracer> &cursor : m_cursors) {
+        if (cursor) removeItem(cursor.data());
+        cursor = nullptr;
+    }
+}
+
+int GraphPlotUI::cursorCount() const
+{
+    return static_cast<int>(std::count_if(std::begin(m_cursors), std::end(m_cursors),
+                                          [](const QPointer<QCPItemTracer> &c) { return !c.isNull(); }));
+}
+
+bool GraphPlotUI::cursorPosition(int index, double &x, double &y) const
+{
+    if (index < 0 || index >= kMaxCursors || !m_cursors[index]) return false;
+    const QPointF p = m_cursors[index]->position->coords();
+    x = p.x();
+    y = p.y();
+    return true;
+}
+
+void GraphPlotUI::setCursorPosition(int index, double x, double y)
+{
+    if (index < 0 || index >= kMaxCursors || !m_cursors[index]) return;
+    m_cursors[index]->position->setCoords(x, y);
+}
+
+QColor GraphPlotUI::cursorColour(int index) const
+{
+    if (index < 0 || index >= kMaxCursors || !m_cursors[index]) return {};
+    return m_cursors[index]->pen().color();
+}
+
+void GraphPlotUI::setColourScheme(QColor plotArea, QColor background, QColor axes, QColor grid)
+{
+    setBackground(background);
+    axisRect()->setBackground(plotArea);
+    for (QCPAxis *axis : {xAxis, yAxis}) {
+        axis->setBasePen(QPen(axes));
+        axis->setTickPen(QPen(axes));
+        axis->setSubTickPen(QPen(axes));
+        axis->setTickLabelColor(axes);
+        axis->setLabelColor(axes);
+        axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
+    }
+}
+
+int GraphPlotUI::cursorNear(const QPointF &pos) const
+{
+    int best = -1;
+    double bestDistance = kCursorGrabPixels;
+    for (int i = 0; i < kMaxCursors; ++i) {
+        if (!m_cursors[i]) continue;
+        const QPointF p = m_cursors[i]->position->pixelPosition();
+        // A crosshair is grabbed anywhere along either of its lines.
+        const double d = std::min(std::fabs(p.x() - pos.x()), std::fabs(p.y() - pos.y()));
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void GraphPlotUI::moveDraggedCursor(const QPointF &pos)
+{
+    if (m_dragged < 0 || !m_cursors[m_dragged]) return;
+    const QCPRange xr = xAxis->range();
+    const QCPRange yr = yAxis->range();
+    const double x = std::clamp(xAxis->pixelToCoord(pos.x()), xr.lower, xr.upper);
+    const double y = std::clamp(yAxis->pixelToCoord(pos.y()), yr.lower, yr.upper);
+    m_cursors[m_dragged]->position->setCoords(x, y);
+    replot();
+    emit cursorMoved();
+}
+
+void GraphPlotUI::mousePressEvent(QMouseEvent *event)
+{
+    const bool zoomDrag = m_ctrlDragZoom && event->button() == Qt::LeftButton &&
+                          (event->modifiers() & Qt::ControlModifier);
+    if (!zoomDrag && event->button() == Qt::LeftButton && axisRect()->rect().contains(event->pos())) {
+        m_dragged = cursorNear(event->position());
+        if (m_dragged >= 0) {
+            moveDraggedCursor(event->position());
+            event->accept();
+            return;
+        }
+    }
+    // Only a CTRL-drag draws the zoom rectangle; any other drag leaves the axes alone.
+    setSelectionRectMode(zoomDrag ? QCP::srmZoom : QCP::srmNone);
+    QCustomPlot::mousePressEvent(event);
+}
+
+void GraphPlotUI::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragged >= 0) {
+        moveDraggedCursor(event->position());
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void GraphPlotUI::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragged >= 0) {
+        m_dragged = -1;
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void GraphPlotUI::processRectZoom(QRect rect, QMouseEvent *event)
+{
+    QCustomPlot::processRectZoom(rect, event);
+    emit zoomed();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The graph control of the A-scan and B-scan pages: a QCustomPlot with manually scaled axes that
+// keep a fixed number of divisions, up to two cursors the user drags, annotations, and a zoom
+// that only a CTRL-drag starts. Widgets only: what is plotted is decided in mainwindow/.
+
+#include <qcustomplot.h>
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+
+#include <cstdint>
+
+// Ticks at both ends of the range and at `divisions` equal steps between them, whatever the
+// range, so a zoomed axis keeps its divisions.
+class GraphDivisionsTicker : public QCPAxisTicker {
+public:
+    void setDivisions(int divisions) { m_divisions = divisions > 0 ? divisions : 1; }
+    int divisions() const { return m_divisions; }
+
+protected:
+    double getTickStep(const QCPRange &range) override;
+    int getSubTickCount(double tickStep) override;
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override;
+
+private:
+    int m_divisions = 10;
+};
+
+class GraphPlotUI : public QCustomPlot {
+    Q_OBJECT
+public:
+    static constexpr int kMaxCursors = 2;
+
+    explicit GraphPlotUI(QWidget *parent = nullptr);
+
+    // Manual scaling of one axis: range, label decimals and divisions.
+    static void setAxisManual(QCPAxis *axis, double min, double max, int precision, int divisions);
+    // The divisions of an axis set up by setAxisManual; 0 for any other ticker.
+    static int axisDivisions(const QCPAxis *axis);
+
+    // Deletes every plot and annotation; the cursors stay.
+    void clearPlotsAndAnnotations();
+    // A line plot without point markers.
+    QCPGraph *addLinePlot(const QVector<double> &x, const QVector<double> &y, QColor colour,
+                          const QString &name, int width = 1);
+    // An annotation without caption at (x, y), drawn as a small glyph.
+    QCPItemTracer *addAnnotation(double x, double y);
+    void setAnnotationColour(QColor colour);
+    QList<QCPItemTracer *> annotations() const;
+
+    // Two free cursors (not tied to a plot) in these colours, replacing any there were.
+    void showCursors(QColor colour1, QColor colour2);
+    void removeCursors();
+    int cursorCount() const;
+    // Position of cursor `index` (0 or 1) in axis coordinates; false when it does not exist.
+    bool cursorPosition(int index, double &x, double &y) const;
+    void setCursorPosition(int index, double x, double y);
+    QColor cursorColour(int index) const;
+
+    // Lets the user zoom by holding CTRL and dragging a rectangle with the left button.
+    void setCtrlDragZoom(bool enabled) { m_ctrlDragZoom = enabled; }
+    bool ctrlDragZoom() const { return m_ctrlDragZoom; }
+
+    // Plot area, outer background, axis and label colour, grid colour.
+    void setColourScheme(QColor plotArea, QColor background, QColor axes, QColor grid);
+
+signals:
+    // The user moved a cursor (the graph's value-changed event).
+    void cursorMoved();
+    // The user zoomed with a CTRL-drag.
+    void zoomed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void processRectZoom(QRect rect, QMouseEvent *event) override;
+
+private:
+    int cursorNear(const QPointF &pos) const;
+    void moveDraggedCursor(const QPointF &pos);
+
+    QPointer<QCPItemTracer> m_cursors[kMaxCursors];
+    int m_dragged = -1;
+    bool m_ctrlDragZoom = false;
+};

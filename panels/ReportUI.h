@@ -1,0 +1,54 @@
+#pragma once
+// Panels of the report popups: widgets only; the behaviour lives in reports/.
+//
+// Panel 2: the CSV report options. Controls keep their panel numbers so the report module can
+// address them as it always has: 2 OK, 3 Cancel, 4 one file per record, 6 table layout,
+// 7 list layout. Every widget has an object name for tests.
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+
+class ReportCSVOptionsUI : public QDialog {
+    Q_OBJECT
+public:
+    enum Control {
+        CTRL_OK = 2,
+        CTRL_CANCEL = 3,
+        CTRL_ONE_FILE_PER_RECORD = 4,
+        CTRL_TABLE_LAYOUT = 6,
+        CTRL_LIST_LAYOUT = 7,
+    };
+    enum Event {
+        EVENT_COMMIT = 1,        // a button was pressed
+        EVENT_VALUE_CHANGED = 2, // a check box or choice changed, by the user or the program
+        EVENT_CLOSE = 3,         // the window's close box
+    };
+
+    explicit ReportCSVOptionsUI(QWidget *parent = nullptr);
+
+    // Receive the panel's events. Without a panel callback the close box rejects the dialog.
+    std::function<void(int control, int event)> controlCallback;
+    std::function<void(int event)> panelCallback;
+
+    // Value of a check box or choice: 1 ticked, 0 not; 0 for any other control.
+    int value(int control) const;
+    // Sets a check box or choice; a change reports EVENT_VALUE_CHANGED like a user's.
+    void setValue(int control, int value);
+
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QCheckBox *oneFilePerRecord = nullptr;
+    QRadioButton *tableLayout = nullptr;
+    QRadioButton *listLayout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void report(int control, int event);
+};

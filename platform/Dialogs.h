@@ -1,0 +1,20 @@
+#pragma once
+// Runs the program's modal dialogs. In the program a dialog runs its own event loop
+// (QDialog::exec), which keeps queue callbacks and timers working while it is open. Tests
+// install a hook instead: it sets the dialog's controls through its widgets and answers
+// Accepted or Rejected, so no test ever waits on a real nested loop.
+
+#include <functional>
+
+class QDialog;
+
+namespace platform {
+
+// QDialog::Accepted or QDialog::Rejected (or whatever the dialog passed to done()). With a hook
+// installed, the hook runs instead of the event loop and its answer becomes the dialog's result.
+int PLATFORM_ExecDialog(QDialog &dlg);
+
+// Installs the hook used by PLATFORM_ExecDialog; an empty function removes it. Main thread only.
+void PLATFORM_SetDialogHook(std::function<int(QDialog &)> hook);
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#include "reports/BScanExport.h"
+
+#include "data/AppSettings.h"
+#include "data/MyFileUtils.h"
+#include "data/TextStrings.h"
+#include "data/TsrError.h"
+#include "data/convert.h"
+#include "platform/CalTime.h"
+#include "platform/Popups.h"
+#include "reports/CsvText.h"
+
+#include <QSaveFile>
+
+using csvtext::Block;
+using csvtext::field;
+
+int BSCANEXPORT_WriteBScanFile(QIODevice &file, const SurveyBScan &s)
+{
+    Block b([&file](const char *data, std::size_t size) {
+        return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    });
+    b.lit("B-Scan Details\r");
+    b.lit(",Name,").text(field(s.name)).lit("\r");
+    b.lit(",Notes,").text(field(s.notes)).lit("\r");
+    b.lit(",Date,").time(s.createTime, csvtext::TimeStyle::DateMonthTime).lit("\r");
+    b.lit(",Points,").num(s.nPoints).lit("\r");
+    b.lit(",Units,").text(TEXT_Get(apcTEXT_Units, s.units)).lit("\r");
+    b.lit(",Probe,").text(field(s.probeName)).lit("\r");
+    b.lit(",Mode,").text(TEXT_Get(apcTEXT_MeasureModeShort, s.mode)).lit("\r");
+    b.lit(",Scan Length,").fixed(s.scanLength, 1).lit("\r");
+    b.lit(",Velocity,").fixed(CONVERT_VelocityToDouble(s.velocity, s.units), 6).lit("\r");
+    ThicknessValueObj minimum;
+    CONVERT_TimeToThicknessValueObj(s.minThicknessTime, s.units, s.velocity, RESOLUTION_HIGH, &minimum);
+    b.lit(",Minimum,").text(field(minimum.acText)).lit("\r");
+    b.lit(",,,Scan Points\r");
+    b.lit(",,,No,Time(s),Thickness\r");
+    if (s.points) {
+        const int precision = CONVERT_UnitsToMeasurementPrecision(s.units);
+        long long i = 0;
+        for (const Measurement &m : *s.points) {
+            ++i;
+            b.lit(",,,").num(i).lit(",");
+            // In double: a stored interval times a long list can exceed 32 bits.
+            b.fixed(static_cast<double>(i - 1) * s.scanInterval / 1000.0, 2).lit(",");
+            b.fixed(CONVERT_TimensToThicknessValueDbl(m.echoTime, &m), precision).lit("\r");
+        }
+    }
+    b.lit(",End\r");
+    return b.finish() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
+}
+
+int BSCANEXPORT_ExportToCSV(const SurveyBScan *bscan)
+{
+    if (!bscan) return TSR_ERR_NONE;
+
+    // The name comes from the gauge: offer it only as a plain file name.
+    const std::string name(field(bscan->name));
+    char plain[sizeof bscan->name];
+    std::string spec = "*.csv";
+    if (MYFILEUTILS_MakePlainFilename(name.c_str(), plain, sizeof plain) == 0)
+        spec = std::string(plain) + platform::CALTIME_FormatNow("_%d%m%y_%H%M") + ".csv";
+
+    char docs[APPSETTINGS_PATH_LEN] = {};
+    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
+    platform::FilePopupRequest request;
+    request.defaultFolder = docs;
+    request.defaultFile = spec;
+    request.filter = "*.csv";
+    request.title = "Export B-Scan to CSV File";
+    request.save = true;
+    std::string path;
+    if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty())
+        return TSR_ERR_NONE;
+    csvtext::EnsureCsvExtension(path);
+
+    // Written beside the old file and renamed over it, so a failed export never loses it.
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly)) return TSR_ERR_FOPEN;
+    if (BSCANEXPORT_WriteBScanFile(file, *bscan) != TSR_ERR_NONE) {
+        file.cancelWriting();
+        file.commit();
+        return TSR_ERR_FWRITE;
+    }
+    return file.commit() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
+}

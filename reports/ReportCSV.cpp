@@ -1,0 +1,514 @@
+#include "reports/ReportCSV.h"
+
+#include "data/AppSettings.h"
+#include "data/MyFileUtils.h"
+#include "data/StringUtils.h"
+#include "data/TextStrings.h"
+#include "data/TsrError.h"
+#include "data/convert.h"
+#include "platform/CalTime.h"
+#include "platform/Popups.h"
+#include "reports/CsvText.h"
+#include "reports/ReportOptionsPanelCSV.h"
+
+#include <algorithm>
+#include <compare>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <vector>
+
+using csvtext::Block;
+using csvtext::field;
+
+namespace {
+
+constexpr const char *kReportTitle = "Export Survey to CSV File";
+
+// A notes or comments field as the report shows it: its first 254 bytes with non-printable ones
+// as blanks, so a note never breaks its line. Most notes are clean and are used in place.
+class PrintableText {
+public:
+    explicit PrintableText(const char (&src)[255])
+    {
+        const std::size_t n = strnlen(src, 254);
+        bool clean = true;
+        for (std::size_t i = 0; i < n && clean; ++i)
+            clean = static_cast<unsigned char>(src[i]) >= 0x20 && static_cast<unsigned char>(src[i]) <= 0x7E;
+        if (clean) {
+            view_ = {src, n};
+            return;
+        }
+        std::memcpy(buf_, src, n);
+        buf_[n] = 0;
+        STRING_RemoveAndReplaceNonPrintableChars(buf_, static_cast<unsigned>(n), ' ');
+        view_ = field(buf_);
+    }
+    std::string_view view() const { return view_; }
+
+private:
+    char buf_[255];
+    std::string_view view_;
+};
+
+// The velocity and reference texts come from printf-style conversions; the points of a record
+// nearly always share them, so the last text of each is kept.
+class VelocityText {
+public:
+    std::string_view get(std::uint16_t velocity, std::int32_t units)
+    {
+        if (!valid_ || velocity != velocity_ || units != units_) {
+            text_ = CONVERT_VelocityToString(velocity, units);
+            velocity_ = velocity;
+            units_ = units;
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool valid_ = false;
+    std::uint16_t velocity_ = 0;
+    std::int32_t units_ = 0;
+    std::string text_;
+};
+
+class RefMinText {
+public:
+    std::string_view get(double value, std::int32_t units)
+    {
+        // Compared bit for bit, so -0.0 and NaN keep their own texts.
+        if (!valid_ || std::memcmp(&value, &value_, sizeof value) != 0 || units != units_) {
+            text_ = CONVERT_RefMinRealToString(value, units);
+            value_ = value;
+            units_ = units;
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool valid_ = false;
+    double value_ = 0;
+    std::int32_t units_ = 0;
+    std::string text_;
+};
+
+std::string_view labelOr(const char (&label)[32], const char *fallback)
+{
+    const std::string_view l = field(label);
+    return l.empty() ? std::string_view(fallback) : l;
+}
+
+std::size_t pointCount(const SurveyGroup &g) { return g.mpoints ? g.mpoints->size() : 0; }
+
+// The thickness column: the reading for a Valid point, else the short value-type text.
+std::string_view thicknessText(const SurveyMPoint &p, ThicknessValueObj &tv)
+{
+    if (p.valueType == VALUE_TYPE_VALID) {
+        CONVERT_MeasurementToThicknessValueObj(&p.measurement, &tv);
+        return field(tv.acText);
+    }
+    return TEXT_Get(apcTEXT_ValueTypeShort, p.valueType);
+}
+
+// A header or row label of a table: the label text and a number, as one value.
+void labelledNumber(Block &b, std::string_view label, long long n)
+{
+    std::string cell(label);
+    cell += std::to_string(n);
+    b.text(cell);
+}
+
+// The product of a record's dimensions as text; 128 bits hold any three 32-bit factors, so odd
+// dimensions read from a file still give the true product.
+std::string productText(std::initializer_list<std::int32_t> factors)
+{
+    __int128 p = 1;
+    for (std::int32_t f : factors) p *= f;
+    const bool negative = p < 0;
+    unsigned __int128 u = negative ? -static_cast<unsigned __int128>(p) : static_cast<unsigned __int128>(p);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+        u /= 10;
+    } while (u != 0);
+    return negative ? "-" + digits : digits;
+}
+
+// The cells of a table: for each cell that holds a point, the text of the first point in list
+// order, sorted in the order the table is written. Built in one pass over the points, so writing
+// the table never goes back to them.
+struct CellKey {
+    std::int32_t major, middle, minor;  // grid: row, column, 0; multipoint: level, position, point
+    auto operator<=>(const CellKey &) const = default;
+};
+struct CellEntry {
+    CellKey key;
+    std::size_t order;
+    char text[THICKNESS_TEXT_LEN];
+};
+
+class CellTexts {
+public:
+    // Points whose key lies outside [0, limit) on any axis have no cell.
+    CellTexts(const SurveyGroup &g, CellKey limit, CellKey (*keyOf)(const SurveyMPoint &))
+    {
+        ThicknessValueObj tv;
+        std::size_t order = 0;
+        for (const SurveyMPoint &p : *g.mpoints) {
+            const CellKey k = keyOf(p);
+            ++order;
+            if (k.major < 0 || k.major >= limit.major || k.middle < 0 || k.middle >= limit.middle ||
+                k.minor < 0 || k.minor >= limit.minor)
+                continue;
+            CellEntry e{k, order, {}};
+            const std::string_view t = thicknessText(p, tv);
+            std::memcpy(e.text, t.data(), std::min(t.size(), sizeof e.text - 1));
+            entries_.push_back(e);
+        }
+        std::sort(entries_.begin(), entries_.end(), [](const CellEntry &a, const CellEntry &b) {
+            return a.key != b.key ? a.key < b.key : a.order < b.order;
+        });
+        entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                                   [](const CellEntry &a, const CellEntry &b) { return a.key == b.key; }),
+                       entries_.end());
+    }
+
+    // Writes the cell; cells must be asked for in increasing key order.
+    void write(Block &b, CellKey key)
+    {
+        if (next_ < entries_.size() && entries_[next_].key == key)
+            b.text(field(entries_[next_++].text));
+        else
+            b.lit("0");
+    }
+
+private:
+    std::vector<CellEntry> entries_;
+    std::size_t next_ = 0;
+};
+
+// Name part of a record's file: its name made a plain file name, distinct from the parts of
+// the records before it (`used` holds those).
+std::string recordNamePart(const Survey &survey, int position, std::set<std::string> &used)
+{
+    const SurveyGroup &g = survey.groups[static_cast<std::size_t>(position - 1)];
+    const std::string name(field(g.name));
+    char plain[sizeof g.name];
+    std::string part;
+    if (MYFILEUTILS_MakePlainFilename(name.c_str(), plain, sizeof plain) == 0) {
+        part = plain;
+    } else {
+        part = "Record";
+        part += std::to_string(position);
+    }
+    std::string suffix = "_";
+    suffix += std::to_string(position);
+    while (!used.insert(part).second) part += suffix;
+    return part;
+}
+
+std::string recordFilePath(const Survey &survey, int position, const std::string &folder,
+                           std::set<std::string> &used)
+{
+    const std::string_view filename = field(survey.info.filename);
+    std::string name(filename.substr(0, filename.size() > 4 ? filename.size() - 4 : 0));
+    name += '_';
+    name += recordNamePart(survey, position, used);
+    name += platform::CALTIME_FormatNow("_%d%m%y_%H%M");
+    name += ".csv";
+    return csvtext::JoinPath(folder, name);
+}
+
+void recordBlocks(const std::string &path, const SurveyGroup &g, bool tables, bool details)
+{
+    if (details) REPORTCSV_WriteRecordDetails(path, g);
+    if (tables && g.recordType == RECORD_TYPE_MULTIPOINT)
+        REPORTCSV_WriteMultipointTable(path, g);
+    else if (tables && g.recordType == RECORD_TYPE_GRID2D)
+        REPORTCSV_WriteGridTable(path, g);
+    else
+        REPORTCSV_WriteMeasurementList(path, g);
+}
+
+std::string documentsFolder()
+{
+    char docs[APPSETTINGS_PATH_LEN] = {};
+    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
+    return docs;
+}
+
+} // namespace
+
+int REPORTCSV_CompareGridIndex(const SurveyMPoint &a, const SurveyMPoint &b)
+{
+    if (a.axis1Index == b.axis1Index && a.axis2Index == b.axis2Index) return 0;
+    return (a.axis1Index > b.axis1Index || a.axis2Index > b.axis2Index) ? 1 : -1;
+}
+
+int REPORTCSV_CompareMultipointIndex(const SurveyMPoint &a, const SurveyMPoint &b)
+{
+    if (a.axis1Index == b.axis1Index && a.axis2Index == b.axis2Index &&
+        a.axis3Index == b.axis3Index)
+        return 0;
+    return (a.axis1Index > b.axis1Index || a.axis2Index > b.axis2Index ||
+            a.axis3Index > b.axis3Index)
+               ? 1
+               : -1;
+}
+
+int REPORTCSV_MakeDefaultFileSpec(const Survey &survey, const std::string &folder, std::string &out)
+{
+    const std::string_view filename = field(survey.info.filename);
+    if (filename.size() < 6) {
+        out = "*.csv";
+        return TSR_ERR_NONE;
+    }
+    std::string name(filename.substr(0, filename.size() - 4));
+    name += platform::CALTIME_FormatNow("_%d%m%y_%H%M");
+    name += ".csv";
+    out = folder.empty() ? name : csvtext::JoinPath(folder, name);
+    return TSR_ERR_NONE;
+}
+
+int REPORTCSV_MakeRecordFileName(const Survey &survey, int position, const std::string &folder,
+                                 std::string &out)
+{
+    if (survey.groups.empty()) return TSR_ERR_FAILED;
+    if (position < 1 || static_cast<std::size_t>(position) > survey.groups.size())
+        return TSR_ERR_INVALID_ARG;
+    std::set<std::string> used;
+    for (int j = 1; j < position; ++j) recordNamePart(survey, j, used);
+    out = recordFilePath(survey, position, folder, used);
+    return TSR_ERR_NONE;
+}
+
+int REPORTCSV_WriteSurveyDetails(const std::string &path, const Survey &survey)
+{
+    return csvtext::WriteFileBlock(path, true, [&](Block &b) {
+        const SurveyInfo &s = survey.info;
+        b.lit("Survey Details\r");
+        b.lit(",Title,").text(field(s.title)).lit("\r");
+        b.lit(",Client,").text(field(s.client)).lit("\r");
+        b.lit(",Location,").text(field(s.location)).lit("\r");
+        b.lit(",Asset Reference,").text(field(s.assetReference)).lit("\r");
+        b.lit(",Survey Company,").text(field(s.surveyCompany)).lit("\r");
+        b.lit(",Report Number,").text(field(s.reportNumber)).lit("\r");
+        b.lit(",Start Date,").text(field(s.startDate)).lit("\r");
+        b.lit(",End Date,").text(field(s.endDate)).lit("\r");
+        b.lit(",Number of Records in Survey,").unum(survey.groups.size()).lit("\r");
+        b.lit(",Notes,").text(PrintableText(s.notes).view()).lit("\r");
+        b.lit(",,,Records\r");
+    });
+}
+
+int REPORTCSV_WriteRecordDetails(const std::string &path, const SurveyGroup &g)
+{
+    return csvtext::WriteFileBlock(path, false, [&](Block &b) {
+        b.lit(",,,,").text(field(g.name)).lit("\r");
+        if (pointCount(g) == 0) {
+            b.lit(",,,,,Empty Record!\r");
+            return;
+        }
+        b.lit(",,,,,Location,").text(field(g.location)).lit("\r");
+        b.lit(",,,,,Surveyor,").text(field(g.surveyor)).lit("\r");
+        b.lit(",,,,,Create Date,").time(g.createTime, csvtext::TimeStyle::DateSlashTime).lit("\r");
+        b.lit(",,,,,Gauge Type,").text(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)).lit("\r");
+        b.lit(",,,,,Gauge ID,").unum(g.gaugeInfo.gaugeId).lit("\r");
+        b.lit(",,,,,Serial No.,").unum(g.gaugeInfo.serialNumber).lit("\r");
+        b.lit(",,,,,Record Type,").text(TEXT_Get(apcTEXT_RecordType, g.recordType)).lit("\r");
+        if (g.recordType == RECORD_TYPE_GRID2D)
+            b.lit(",,,,,Grid Type,").text(TEXT_Get(apcTEXT_GridType, g.gridType)).lit("\r");
+
+        std::string dims;
+        if (g.recordType == RECORD_TYPE_GRID2D) {
+            dims = std::to_string(g.dimension2) + " x " + std::to_string(g.dimension1) + " (";
+            dims.append(labelOr(g.axisLabel2, "Row")).append(" x ").append(labelOr(g.axisLabel1, "Col"));
+            dims += ") = " + productText({g.dimension2, g.dimension1}) + " Total";
+        } else if (g.recordType == RECORD_TYPE_MULTIPOINT) {
+            dims = std::to_string(g.dimension2) + " x " + std::to_string(g.dimension1) + " x " +
+                   std::to_string(g.dimension3) + " (";
+            dims.append(labelOr(g.axisLabel2, "Lev")).append(" x ").append(labelOr(g.axisLabel1, "Pos"));
+            dims.append(" x ").append(labelOr(g.axisLabel3, "Pnt"));
+            dims += ") = " + productText({g.dimension2, g.dimension1, g.dimension3}) + " Total";
+        }
+        b.lit(",,,,,Dimensions,").text(dims).lit("\r");
+        b.lit(",,,,,Number of Measurements,").unum(pointCount(g)).lit("\r");
+        b.lit(",,,,,Units,").text(TEXT_Get(apcTEXT_Units, g.units)).lit("\r");
+        b.lit(",,,,,Ref. Thickness,").text(CONVERT_RefMinRealToString(g.refThickness, g.units)).lit("\r");
+        b.lit(",,,,,Min. Thickness,").text(CONVERT_RefMinRealToString(g.minThickness, g.units)).lit("\r");
+        SurveyGroupStats stats{};
+        SURVEY_CalculateGroupStats(&g, &stats);
+        b.lit(",,,,,Max Measurement,").text(CONVERT_RefMinRealToString(stats.max, g.units)).lit("\r");
+        b.lit(",,,,,Min Measurement,").text(CONVERT_RefMinRealToString(stats.min, g.units)).lit("\r");
+        b.lit(",,,,,Comments,").text(PrintableText(g.comments).view()).lit("\r");
+        const std::size_t nFields = g.userFields ? g.userFields->size() : 0;
+        b.lit(",,,,,Number of UserFields,").unum(nFields).lit("\r");
+        if (nFields)
+            for (const SurveyUserField &u : *g.userFields)
+                b.lit(",,,,,").text(field(u.name)).lit(",").text(field(u.value)).lit("\r");
+    });
+}
+
+int REPORTCSV_WriteMeasurementList(const std::string &path, const SurveyGroup &g)
+{
+    return csvtext::WriteFileBlock(path, false, [&](Block &b) {
+        b.lit(",,,,,,,Measurements\r");
+        b.lit(",,,,,,,,Name,Thickness,Units,Time,Mode,Velocity,Ref.,Min.,Probe,Comments\r");
+        if (pointCount(g) == 0) return;
+        ThicknessValueObj tv;
+        VelocityText velocity;
+        RefMinText ref, min;
+        const auto &points = *g.mpoints;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const SurveyMPoint &p = points[i];
+            // Points are over a kilobyte apart (their A-scans lie between): fetch the next one's
+            // fields while this one is written.
+            if (i + 1 < points.size()) {
+                const SurveyMPoint &next = points[i + 1];
+                __builtin_prefetch(next.name);
+                __builtin_prefetch(next.notes);
+                __builtin_prefetch(&next.measurement);
+                __builtin_prefetch(&next.measurement.timeStamp);
+            }
+            const Measurement &m = p.measurement;
+            b.lit(",,,,,,,,").text(field(p.name));
+            b.lit(",").text(thicknessText(p, tv));
+            b.lit(",").text(TEXT_Get(apcTEXT_Units, m.units));
+            b.lit(",").time(m.timeStamp, csvtext::TimeStyle::HourMinute);
+            b.lit(",").text(TEXT_Get(apcTEXT_MeasureModeShort, m.mode));
+            b.lit(",").text(velocity.get(m.velocity, m.units));
+            b.lit(",").text(ref.get(m.refThickness, m.units));
+            b.lit(",").text(min.get(m.minThickness, m.units));
+            b.lit(",").text(field(m.probeCode));
+            b.lit(",").text(PrintableText(p.notes).view());
+            b.lit("\r");
+        }
+    });
+}
+
+int REPORTCSV_WriteGridTable(const std::string &path, const SurveyGroup &g)
+{
+    return csvtext::WriteFileBlock(path, false, [&](Block &b) {
+        b.lit(",,,,,,,Measurements\r");
+        if (pointCount(g) == 0) return;
+        const int columns = g.dimension1, rows = g.dimension2;
+        const std::string_view colLabel = labelOr(g.axisLabel1, "C");
+        const std::string_view rowLabel = labelOr(g.axisLabel2, "R");
+        CellTexts cells(g, CellKey{rows, columns, 1}, [](const SurveyMPoint &p) {
+            return CellKey{p.axis2Index, p.axis1Index, 0};
+        });
+
+        b.lit(",,,,,,,,,");
+        for (int c = 1; c <= columns; ++c) {
+            labelledNumber(b, colLabel, c);
+            if (c < columns) b.lit(",");
+        }
+        // A table without columns still ends its lines.
+        b.lit("\r");
+        for (int r = 1; r <= rows; ++r) {
+            b.lit(",,,,,,,,");
+            labelledNumber(b, rowLabel, r);
+            b.lit(",");
+            for (int c = 1; c <= columns; ++c) {
+                cells.write(b, CellKey{r - 1, c - 1, 0});
+                if (c < columns) b.lit(",");
+            }
+            b.lit("\r");
+        }
+    });
+}
+
+int REPORTCSV_WriteMultipointTable(const std::string &path, const SurveyGroup &g)
+{
+    return csvtext::WriteFileBlock(path, false, [&](Block &b) {
+        b.lit(",,,,,,,Measurements\r");
+        if (pointCount(g) == 0) return;
+        const int levels = g.dimension2, positions = g.dimension1, points = g.dimension3;
+        const std::string_view levelLabel = labelOr(g.axisLabel2, "LEV");
+        const std::string_view positionLabel = labelOr(g.axisLabel1, "R");
+        const std::string_view pointLabel = labelOr(g.axisLabel3, "C");
+        CellTexts cells(g, CellKey{levels, positions, points}, [](const SurveyMPoint &p) {
+            return CellKey{p.axis2Index, p.axis1Index, p.axis3Index};
+        });
+
+        for (int l = 1; l <= levels; ++l) {
+            b.lit(",,,,,,,,");
+            labelledNumber(b, levelLabel, l);
+            b.lit("\r");
+            b.lit(",,,,,,,,,,");
+            for (int p = 1; p <= points; ++p) {
+                labelledNumber(b, pointLabel, p);
+                if (p < points) b.lit(",");
+            }
+            b.lit("\r");
+            for (int q = 1; q <= positions; ++q) {
+                b.lit(",,,,,,,,,");
+                labelledNumber(b, positionLabel, q);
+                b.lit(",");
+                for (int p = 1; p <= points; ++p) {
+                    cells.write(b, CellKey{l - 1, q - 1, p - 1});
+                    if (p < points) b.lit(",");
+                }
+                b.lit("\r");
+            }
+            b.lit(",,,,,,,,,,\r");
+        }
+    });
+}
+
+int REPORTCSV_GenerateReport(const Survey *survey)
+{
+    if (!survey) return TSR_ERR_NONE;
+    std::uint8_t choices = 0;
+    if (ReportOptions_GetCSVReportChoices(&choices) != TSR_ERR_NONE) return TSR_ERR_FAILED;
+    if (survey->groups.empty()) {
+        platform::MessagePopup(kReportTitle, "There are no Records in the Survey.\rReport cancelled.");
+        return TSR_ERR_NO_RECORDS;
+    }
+    const bool tables = (choices & CSVREPORT_CHOICE_TABLE_LAYOUT) != 0;
+    const int n = static_cast<int>(survey->groups.size());
+
+    if (!(choices & CSVREPORT_CHOICE_ONE_FILE_PER_RECORD)) {
+        std::string spec;
+        REPORTCSV_MakeDefaultFileSpec(*survey, std::string(), spec);
+        platform::FilePopupRequest request;
+        request.defaultFolder = documentsFolder();
+        request.defaultFile = spec;
+        request.filter = "*.csv";
+        request.title = kReportTitle;
+        request.save = true;
+        std::string path;
+        if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty())
+            return TSR_ERR_NONE;
+        csvtext::EnsureCsvExtension(path);
+
+        const csvtext::FileSession session(path);
+        const int status = REPORTCSV_WriteSurveyDetails(path, *survey);
+        if (status != TSR_ERR_NONE) return status;
+        for (int i = 1; i <= n; ++i) {
+            const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
+            if (g.lSize != SURVEYGROUP_LSIZE) continue;
+            recordBlocks(path, g, tables, true);
+        }
+        return TSR_ERR_NONE;
+    }
+
+    std::string folder;
+    if (platform::DirSelectPopup(documentsFolder(), kReportTitle, folder) != 1 || folder.empty())
+        return TSR_ERR_NONE;
+    std::set<std::string> used;
+    int status = TSR_ERR_NONE;
+    for (int i = 1; i <= n; ++i) {
+        const std::string path = recordFilePath(*survey, i, folder, used);
+        const csvtext::FileSession session(path);
+        status = REPORTCSV_WriteSurveyDetails(path, *survey);
+        if (status != TSR_ERR_NONE) continue;
+        const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
+        if (g.lSize != SURVEYGROUP_LSIZE) continue;
+        // With the list layout a record's file carries no record details block.
+        recordBlocks(path, g, tables, tables);
+    }
+    return status;
+}

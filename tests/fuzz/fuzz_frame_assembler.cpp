@@ -1,0 +1,173 @@
+// Frame assembly and the read cursor under arbitrary input.
+// Input: byte 0 picks the link generation (bit 0) and, with byte 1, how the stream is split;
+// the rest is the byte stream from the port. Checks, besides the sanitizers:
+//  - every frame delivered is a well-formed, verified frame (or record) of the generation;
+//  - the outcome does not depend on how the stream is split;
+//  - the read cursor, driven by the bytes themselves, never leaves its frame and every string
+//    it returns is terminated within the space given;
+//  - a frame built around any payload comes out of the assembler unchanged.
+
+#include "link/Crc16.h"
+#include "link/FrameAssembler.h"
+#include "link/SerBufIF.h"
+#include "link/TxBuffer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_frame_assembler: %s\n", what);
+    std::abort();
+}
+
+struct Outcome {
+    Bytes frame;
+    int error = -1;
+    bool operator==(const Outcome &) const = default;
+};
+
+class Collector final : public FrameAssembler::Sink {
+public:
+    explicit Collector(LinkGeneration g) : m_generation(g) {}
+    std::vector<Outcome> out;
+    void frame(std::span<const std::uint8_t> f) override
+    {
+        checkFrame(f);
+        out.push_back({Bytes(f.begin(), f.end()), -1});
+    }
+    void error(FrameError e) override { out.push_back({{}, static_cast<int>(e)}); }
+
+private:
+    void checkFrame(std::span<const std::uint8_t> f) const
+    {
+        if (m_generation == LinkGeneration::TessaraV4) {
+            if (f.size() < 9 || f.size() > 8192) fail("frame length out of range");
+            if (f[0] != 0x02 || f[1] != 0x55 || f[2] != 0x55) fail("frame without its start");
+            if ((f[5] | f[6] << 8) != static_cast<int>(f.size())) fail("length field mismatch");
+            if (CRC16_ComputeChecksum(f.data(), static_cast<std::uint16_t>(f.size())) != 0)
+                fail("frame with a failing CRC");
+        } else {
+            if (f.size() != 3 && f.size() != 7) fail("record of a wrong size");
+            if (f[0] != 0x01 || f.back() != 0x17) fail("record without its ends");
+        }
+    }
+    LinkGeneration m_generation;
+};
+
+// Feeds the stream whole (seed 0) or in pieces of pseudo-random sizes.
+std::vector<Outcome> assemble(LinkGeneration g, std::span<const std::uint8_t> stream,
+                              std::uint32_t splitSeed)
+{
+    FrameAssembler a(g);
+    Collector c(g);
+    std::size_t pos = 0;
+    std::uint32_t rng = splitSeed;
+    while (pos < stream.size()) {
+        std::size_t n = stream.size() - pos;
+        if (splitSeed != 0) {
+            rng = rng * 1103515245u + 12345u;
+            const std::size_t limits[] = {1, 7, 64, 9000};
+            n = std::min<std::size_t>(n, 1 + (rng >> 8) % limits[(rng >> 4) & 3]);
+        }
+        a.feed(stream.subspan(pos, n), c);
+        pos += n;
+        if (a.held() >= FrameAssembler::kCapacity) fail("held bytes reached the capacity");
+    }
+    return c.out;
+}
+
+// Walks a cursor over `frame` (copied to a block of its exact size), with the operations chosen
+// by `script`.
+void walkCursor(std::span<const std::uint8_t> frame, std::span<const std::uint8_t> script)
+{
+    auto block = std::make_unique<std::uint8_t[]>(frame.empty() ? 1 : frame.size());
+    if (!frame.empty()) std::memcpy(block.get(), frame.data(), frame.size());
+    const auto length = static_cast<std::int32_t>(frame.size());
+    SerBufIFPtr c(SERBUFIF_Create(block.get(), length));
+    if (!c) return;
+    for (std::size_t i = 0; i + 1 < script.size() && i < 64; i += 2) {
+        const std::uint8_t op = script[i], arg = script[i + 1];
+        switch (op % 7) {
+        case 0: SERBUFIF_GetINT8(c.get()); break;
+        case 1: SERBUFIF_GetINT16(c.get()); break;
+        case 2: SERBUFIF_GetINT32(c.get()); break;
+        case 3: SERBUFIF_MoveForward(c.get(), static_cast<std::uint16_t>(arg * 37)); break;
+        case 4: {
+            const std::int32_t n = arg;
+            auto dst = std::make_unique<std::uint8_t[]>(n ? n : 1);
+            SERBUFIF_GetBYTEARRAY(c.get(), dst.get(), n);
+            break;
+        }
+        case 5: {
+            const std::int32_t max = 1 + arg % 40;
+            // Exactly max bytes, none of them zero: an overwrite or a missing terminator trips
+            // AddressSanitizer or the check below.
+            auto dst = std::make_unique<char[]>(max);
+            std::memset(dst.get(), 'Z', max);
+            const std::int32_t n = SERBUFIF_GetVariableLengthNTString(c.get(), dst.get(), max);
+            if (n < 0 || n >= max || dst[n] != 0 || std::strlen(dst.get()) != std::size_t(n))
+                fail("string not terminated within max");
+            break;
+        }
+        default:
+            if (SERBUFIF_GetBytesLeft(c.get()) > 0) {
+                volatile std::uint8_t b = *SERBUFIF_GetBuff(c.get());
+                (void)b;
+            }
+            break;
+        }
+        const std::uint8_t *p = SERBUFIF_GetBuff(c.get());
+        if (p < block.get() || p > block.get() + length) fail("cursor outside its frame");
+        if (p + SERBUFIF_GetBytesLeft(c.get()) != block.get() + length) fail("bytes left wrong");
+    }
+}
+
+void buildAndReassemble(std::span<const std::uint8_t> payload)
+{
+    if (payload.size() > 8192 - 9) payload = payload.first(8192 - 9);
+    const auto capacity = static_cast<std::uint16_t>(payload.size() + 9);
+    TXBUFFER_CreateNewBuffer(std::make_unique<std::uint8_t[]>(capacity), capacity);
+    TXBUFFER_Add_UINT8(0x02);
+    TXBUFFER_Add_UINT16(0x5555);
+    TXBUFFER_Add_UINT16(0x8201);
+    TXBUFFER_Add_UINT16(0);
+    TXBUFFER_AddByteArray(payload.data(), static_cast<std::uint16_t>(payload.size()));
+    const std::uint16_t count = TXBUFFER_GetBytesInBuffer();
+    TXBUFFER_AddAt_UINT16(5, static_cast<std::uint16_t>(count + 2));
+    TXBUFFER_Add_UINT16(TXBUFFER_ReComputeCRC16(count));
+    if (TXBUFFER_GetBytesInBuffer() != capacity) fail("builder lost bytes");
+    const std::unique_ptr<std::uint8_t[]> frame = TXBUFFER_ReleaseBuffer();
+    const std::vector<Outcome> out =
+        assemble(LinkGeneration::TessaraV4, {frame.get(), capacity}, 0);
+    if (out.size() != 1 || out[0].frame != Bytes(frame.get(), frame.get() + capacity))
+        fail("built frame did not come back");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2) return 0;
+    const LinkGeneration g = (data[0] & 1) ? LinkGeneration::TessaraV3 : LinkGeneration::TessaraV4;
+    const std::uint32_t seed = 1u + (static_cast<std::uint32_t>(data[0]) << 8 | data[1]);
+    const std::span<const std::uint8_t> stream(data + 2, size - 2);
+
+    const std::vector<Outcome> whole = assemble(g, stream, 0);
+    if (assemble(g, stream, seed) != whole) fail("outcome depends on the split");
+    for (const Outcome &o : whole)
+        if (!o.frame.empty()) walkCursor(o.frame, stream);
+    walkCursor(stream, stream.subspan(stream.size() / 2));
+    buildAndReassemble(stream);
+    return 0;
+}

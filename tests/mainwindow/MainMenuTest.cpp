@@ -1,0 +1,108 @@
+#include "mainwindow/MainMenu.h"
+
+#include "data/AppLog.h"
+#include "data/Surveys.h"
+#include "mainwindow/MainPanel.h"
+#include "panels/MainPanelUI.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenFile.h"
+#include "tests/support/ScriptedPopups.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+
+TEST(MainMenuRules, GaugeItemsNeedAConnectionAndTheirOption)
+{
+    struct Case {
+        int item;
+        GaugeOptions options;
+        int state;
+        int enabled;
+    };
+    const Case cases[] = {
+        {42, GO_RECORD_TRANSFER, 0, 0},  // never while disconnected
+        {42, GO_RECORD_TRANSFER, 1, 1},
+        {42, GO_RECORD_TRANSFER, 3, 1},  // lost still counts as a connection
+        {43, 0xFFFFFFFF & ~GO_RECORD_TRANSFER, 2, 0},
+        {33, GO_PC_UNITS_VELOCITY, 2, 1},  // calibration: either option
+        {33, GO_SETTINGS_COMMANDS, 2, 1},
+        {33, GO_PROBE_ZERO, 2, 0},
+        {62, GO_LIVE_THICKNESS, 2, 1},
+        {57, GO_POWER_MODE, 2, 1},
+        {59, GO_GAUGE_STATUS, 2, 1},
+        {3, 0, 0, -1},   // File > New is never dimmed by the connection
+        {23, 0, 2, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MAINMENU_GaugeItemEnabled(c.item, c.options, c.state), c.enabled) << c.item << " state " << c.state;
+    // Every gauge type's items are all dimmed while disconnected.
+    for (int type = 0; type <= 15; ++type)
+        for (int item = 3; item <= 65; ++item)
+            EXPECT_NE(MAINMENU_GaugeItemEnabled(item, APPSETTINGS_GaugeOptionsForType(type), 0), 1);
+}
+
+namespace {
+class MainMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MAINPANEL_LoadPanels());
+        MAINMENU_Install();
+    }
+    void TearDown() override
+    {
+        platform::PLATFORM_SetOpenFileHook({});
+        platform::PLATFORM_SetDialogHook({});
+        MAINPANEL_DiscardPanels();
+    }
+    static QAction &item(int n) { return *ghMainPanel->menuItem(n); }
+};
+} // namespace
+
+TEST_F(MainMenu, ConnectItemFollowsTheGaugeTypeAndTheConnection)
+{
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(0);
+    EXPECT_EQ(item(23).text().toStdString(), "Connect to Gauge");
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(6);
+    EXPECT_EQ(item(23).text().toStdString(), "Connect to Vorlane Orbi Gauge");
+    EXPECT_FALSE(item(25).isEnabled());
+
+    MAINMENU_Connect_UpdateConnectionState(2);
+    EXPECT_TRUE(item(23).isChecked());
+    EXPECT_FALSE(item(23).isEnabled());
+    EXPECT_FALSE(item(27).isEnabled());
+    MAINMENU_Connect_UpdateConnectionState(0);
+    EXPECT_FALSE(item(23).isChecked());
+}
+
+TEST_F(MainMenu, LogOpensInTheViewerAndAboutShowsTheVersion)
+{
+    std::string opened;
+    platform::PLATFORM_SetOpenFileHook([&](const std::string &p) { opened = p; return true; });
+    item(64).trigger();
+    EXPECT_EQ(opened, APPLOG_GetFilenameIncPath());
+
+    std::string about;
+    platform::PLATFORM_SetDialogHook([&](QDialog &d) {
+        if (auto *text = d.findChild<QLabel *>(QStringLiteral("AboutText"))) about = text->text().toStdString();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    item(65).trigger();
+    EXPECT_EQ(about.rfind("Tessara v5\nVersion: 5.1.11  Build: ", 0), 0u) << about;
+}
+
+TEST_F(MainMenu, AReportWaitsForTheSurveyToBeSaved)
+{
+    auto popups = testsupport::InstallScriptedPopups();
+    SURVEY_CreateDefaultBlankSurvey();
+    SurveyGroup g{};
+    SURVEY_GroupInsert(&g);
+    popups->answers = {testsupport::PopupAnswer{}};  // the save dialog is cancelled
+    item(11).trigger();
+    ASSERT_EQ(popups->seen.size(), 1u);
+    EXPECT_EQ(popups->seen[0].title, "Save Survey");  // and no report dialog follows
+    SURVEY_SurveyDestroy();
+}

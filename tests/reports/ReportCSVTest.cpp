@@ -1,0 +1,678 @@
+#include "reports/ReportCSV.h"
+
+#include "data/TsrError.h"
+#include "platform/ByteIO.h"
+#include "platform/CalTime.h"
+#include "tests/reports/ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using reporttest::DialogHook;
+using reporttest::Lines;
+using reporttest::OutFolder;
+using testsupport::ReadFile;
+
+namespace {
+
+constexpr std::uint32_t k20240301_1234 = 3918285240u; // 2024-03-01 12:34:00 UTC
+constexpr std::uint32_t k20240301_1305 = 3918287100u;
+constexpr std::uint32_t k20240301_1306 = 3918287190u;
+constexpr std::int32_t kTime10mm = 3378;  // ns at 5920 m/s: 10.00 mm
+constexpr std::int32_t kTime15mm = 5067;  // 15.00 mm
+
+SurveyMPoint point(const char *name, int valueType, std::int32_t echoTime, int axis1 = 0,
+                   int axis2 = 0, int axis3 = 0)
+{
+    SurveyMPoint p{};
+    p.lSize = SURVEYMPOINT_LSIZE;
+    platform::copyText(p.name, name);
+    p.valueType = valueType;
+    p.axis1Index = axis1;
+    p.axis2Index = axis2;
+    p.axis3Index = axis3;
+    Measurement &m = p.measurement;
+    m.units = 0;
+    m.mode = 1;
+    m.resolution = 1;
+    m.valid = 1;
+    m.velocity = 5920;
+    m.echoTime = echoTime;
+    m.refThickness = 12.5;
+    m.minThickness = 8;
+    m.timeStamp = k20240301_1305;
+    platform::copyText(m.probeCode, "PX-05");
+    return p;
+}
+
+SurveyGroup record(const char *name, int recordType, std::vector<SurveyMPoint> points)
+{
+    SurveyGroup g{};
+    g.lSize = SURVEYGROUP_LSIZE;
+    platform::copyText(g.name, name);
+    g.recordType = recordType;
+    g.createTime = k20240301_1234;
+    g.gaugeInfo.gaugeType = 5;
+    g.gaugeInfo.gaugeId = 7;
+    g.gaugeInfo.serialNumber = 12345;
+    g.mpoints = std::make_shared<std::vector<SurveyMPoint>>(std::move(points));
+    g.userFields = std::make_shared<std::vector<SurveyUserField>>();
+    return g;
+}
+
+// Four records: a Linear one with a user field, a Grid 2D one (a missing cell, a cell held by
+// two points, texts for non-Valid points, an unknown value type), a Multipoint one and an empty
+// Grid 2D one.
+Survey smallSurvey()
+{
+    Survey s;
+    SurveyInfo &i = s.info;
+    platform::copyText(i.filename, "plant.svy");
+    platform::copyText(i.title, "Tank 4");
+    platform::copyText(i.client, "Acme");
+    platform::copyText(i.location, "Bay 2");
+    platform::copyText(i.assetReference, "T-4");
+    platform::copyText(i.surveyCompany, "Inspect Ltd");
+    platform::copyText(i.reportNumber, "R-17");
+    platform::copyText(i.startDate, "01/03/24");
+    platform::copyText(i.endDate, "02/03/24");
+    platform::copyText(i.extraText, "not written");
+    platform::copyText(i.notes, "Line1\nLine2");
+
+    SurveyMPoint p2 = point("P2", 2, kTime10mm);
+    p2.measurement.timeStamp = k20240301_1306;
+    platform::copyText(p2.notes, "");
+    SurveyMPoint p1 = point("P1", 1, kTime10mm);
+    platform::copyText(p1.notes, "pitting\x01");
+    SurveyGroup shell = record("Shell", 1, {p1, p2});
+    platform::copyText(shell.location, "North");
+    platform::copyText(shell.surveyor, "JD");
+    platform::copyText(shell.comments, "ok");
+    shell.refThickness = 12.5;
+    shell.minThickness = 8;
+    SurveyUserField uf{};
+    uf.lSize = SURVEYUSERFIELD_LSIZE;
+    platform::copyText(uf.name, "Paint");
+    platform::copyText(uf.value, "Red");
+    shell.userFields->push_back(uf);
+    s.groups.push_back(shell);
+
+    SurveyGroup floor = record("Floor", 2,
+                               {point("A", 1, kTime10mm, 0, 0), point("B", 3, 0, 2, 1),
+                                point("C", 1, kTime15mm, 0, 0), point("D", 0, 0, 1, 0),
+                                point("E", 9, 0, 1, 1)});
+    floor.gridType = 8;
+    floor.dimension1 = 3;
+    floor.dimension2 = 2;
+    s.groups.push_back(floor);
+
+    SurveyGroup nozzle = record("Nozzle", 4,
+                                {point("N1", 1, kTime10mm, 0, 0, 0), point("N2", 1, kTime15mm, 0, 1, 1)});
+    nozzle.dimension1 = 1;
+    nozzle.dimension2 = 2;
+    nozzle.dimension3 = 2;
+    platform::copyText(nozzle.axisLabel3, "Clock");
+    s.groups.push_back(nozzle);
+
+    SurveyGroup roof = record("Roof", 2, {});
+    roof.dimension1 = 2;
+    roof.dimension2 = 2;
+    s.groups.push_back(roof);
+    return s;
+}
+
+const std::string kSurveyDetails = Lines({
+    "Survey Details",
+    ",Title,Tank 4",
+    ",Client,Acme",
+    ",Location,Bay 2",
+    ",Asset Reference,T-4",
+    ",Survey Company,Inspect Ltd",
+    ",Report Number,R-17",
+    ",Start Date,01/03/24",
+    ",End Date,02/03/24",
+    ",Number of Records in Survey,4",
+    ",Notes,Line1 Line2",
+    ",,,Records",
+});
+
+const std::string kShellDetails = Lines({
+    ",,,,Shell",
+    ",,,,,Location,North",
+    ",,,,,Surveyor,JD",
+    ",,,,,Create Date,01/03/24 12:34",
+    ",,,,,Gauge Type,Vorlane Alto",
+    ",,,,,Gauge ID,7",
+    ",,,,,Serial No.,12345",
+    ",,,,,Record Type,Linear",
+    ",,,,,Dimensions,",
+    ",,,,,Number of Measurements,2",
+    ",,,,,Units,mm",
+    ",,,,,Ref. Thickness,12.50",
+    ",,,,,Min. Thickness,8.00",
+    ",,,,,Max Measurement,10.00",
+    ",,,,,Min Measurement,10.00",
+    ",,,,,Comments,ok",
+    ",,,,,Number of UserFields,1",
+    ",,,,,Paint,Red",
+});
+
+const std::string kListHeader = Lines({
+    ",,,,,,,Measurements",
+    ",,,,,,,,Name,Thickness,Units,Time,Mode,Velocity,Ref.,Min.,Probe,Comments",
+});
+
+const std::string kShellList = kListHeader + Lines({
+    ",,,,,,,,P1,10.00,mm,13:05,SE,5920,12.50,8.00,PX-05,pitting ",
+    ",,,,,,,,P2,Obs,mm,13:06,SE,5920,12.50,8.00,PX-05,",
+});
+
+const std::string kFloorDetails = Lines({
+    ",,,,Floor",
+    ",,,,,Location,",
+    ",,,,,Surveyor,",
+    ",,,,,Create Date,01/03/24 12:34",
+    ",,,,,Gauge Type,Vorlane Alto",
+    ",,,,,Gauge ID,7",
+    ",,,,,Serial No.,12345",
+    ",,,,,Record Type,Grid 2D",
+    ",,,,,Grid Type,\"RD,LD\"",
+    ",,,,,Dimensions,2 x 3 (Row x Col) = 6 Total",
+    ",,,,,Number of Measurements,5",
+    ",,,,,Units,mm",
+    ",,,,,Ref. Thickness,0.00",
+    ",,,,,Min. Thickness,0.00",
+    ",,,,,Max Measurement,15.00",
+    ",,,,,Min Measurement,10.00",
+    ",,,,,Comments,",
+    ",,,,,Number of UserFields,0",
+});
+
+const std::string kFloorList = kListHeader + Lines({
+    ",,,,,,,,A,10.00,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+    ",,,,,,,,B,NoR,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+    ",,,,,,,,C,15.00,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+    ",,,,,,,,D,--,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+    ",,,,,,,,E,?,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+});
+
+const std::string kFloorTable = Lines({
+    ",,,,,,,Measurements",
+    ",,,,,,,,,C1,C2,C3",
+    ",,,,,,,,R1,10.00,--,0",
+    ",,,,,,,,R2,0,?,NoR",
+});
+
+const std::string kNozzleDetails = Lines({
+    ",,,,Nozzle",
+    ",,,,,Location,",
+    ",,,,,Surveyor,",
+    ",,,,,Create Date,01/03/24 12:34",
+    ",,,,,Gauge Type,Vorlane Alto",
+    ",,,,,Gauge ID,7",
+    ",,,,,Serial No.,12345",
+    ",,,,,Record Type,Multipoint",
+    ",,,,,Dimensions,2 x 1 x 2 (Lev x Pos x Clock) = 4 Total",
+    ",,,,,Number of Measurements,2",
+    ",,,,,Units,mm",
+    ",,,,,Ref. Thickness,0.00",
+    ",,,,,Min. Thickness,0.00",
+    ",,,,,Max Measurement,15.00",
+    ",,,,,Min Measurement,10.00",
+    ",,,,,Comments,",
+    ",,,,,Number of UserFields,0",
+});
+
+const std::string kNozzleList = kListHeader + Lines({
+    ",,,,,,,,N1,10.00,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+    ",,,,,,,,N2,15.00,mm,13:05,SE,5920,12.50,8.00,PX-05,",
+});
+
+const std::string kNozzleTable = Lines({
+    ",,,,,,,Measurements",
+    ",,,,,,,,LEV1",
+    ",,,,,,,,,,Clock1,Clock2",
+    ",,,,,,,,,R1,10.00,0",
+    ",,,,,,,,,,",
+    ",,,,,,,,LEV2",
+    ",,,,,,,,,,Clock1,Clock2",
+    ",,,,,,,,,R1,0,15.00",
+    ",,,,,,,,,,",
+});
+
+const std::string kRoofDetails = Lines({",,,,Roof", ",,,,,Empty Record!"});
+const std::string kRoofList = kListHeader;
+const std::string kRoofTable = Lines({",,,,,,,Measurements"});
+
+// Answers the options popup through its widgets.
+std::function<int(QDialog &)> choose(bool perRecord, bool tables)
+{
+    return [perRecord, tables](QDialog &dlg) {
+        auto *box = dlg.findChild<QAbstractButton *>(QStringLiteral("OneFilePerRecord"));
+        if (box->isChecked() != perRecord) box->click();
+        if (tables) dlg.findChild<QAbstractButton *>(QStringLiteral("TableLayout"))->click();
+        dlg.findChild<QAbstractButton *>(QStringLiteral("OkButton"))->click();
+        return dlg.result();
+    };
+}
+
+std::string documents() { return testsupport::TempHome() + "/Documents"; }
+
+// The per-record files of a folder by record name, checking each file's name on the way.
+std::map<std::string, std::string> filesByRecord(const std::string &folder, const std::string &stem)
+{
+    std::map<std::string, std::string> byRecord;
+    const std::regex pattern("^" + stem + "_(.+)_[0-9]{6}_[0-9]{4}\\.csv$");
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const std::string name = entry.toStdString();
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(name, m, pattern)) << name;
+        if (!m.empty()) byRecord[m[1]] = ReadFile(folder + "/" + name);
+    }
+    return byRecord;
+}
+
+class ReportCSV : public ::testing::Test {
+protected:
+    void SetUp() override { popups = reporttest::InstallPopups(); }
+    void TearDown() override { platform::PLATFORM_SetPopupResponder(nullptr); }
+    std::shared_ptr<reporttest::Popups> popups;
+};
+
+} // namespace
+
+TEST_F(ReportCSV, OneFileReportInBothLayouts)
+{
+    const Survey survey = smallSurvey();
+    struct Case {
+        bool tables;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {false, kSurveyDetails + kShellDetails + kShellList + kFloorDetails + kFloorList +
+                    kNozzleDetails + kNozzleList + kRoofDetails + kRoofList},
+        {true, kSurveyDetails + kShellDetails + kShellList + kFloorDetails + kFloorTable +
+                   kNozzleDetails + kNozzleTable + kRoofDetails + kRoofTable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tables ? "tables" : "list");
+        OutFolder out;
+        DialogHook hook(choose(false, c.tables));
+        popups->answerFile(out.file("report.csv"));
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+        EXPECT_EQ(ReadFile(out.file("report.csv")), c.expected);
+        EXPECT_EQ(out.files(), std::vector<std::string>{"report.csv"});
+    }
+    // The save dialog: in My Documents, offering the survey's name with the time, .csv only.
+    ASSERT_EQ(popups->fileRequests.size(), 2u);
+    const platform::FilePopupRequest &r = popups->fileRequests[0];
+    EXPECT_EQ(r.title, "Export Survey to CSV File");
+    EXPECT_EQ(r.defaultFolder, documents());
+    EXPECT_EQ(r.filter, "*.csv");
+    EXPECT_TRUE(r.save);
+    EXPECT_TRUE(std::regex_match(r.defaultFile, std::regex("^plant_[0-9]{6}_[0-9]{4}\\.csv$")))
+        << r.defaultFile;
+}
+
+// List layout: survey details and the list, no record details; table layout: record details
+// and the table (or the list for a Linear record).
+TEST_F(ReportCSV, OneFilePerRecordInBothLayouts)
+{
+    const Survey survey = smallSurvey();
+    struct Case {
+        bool tables;
+        std::map<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {false,
+         {{"Shell", kSurveyDetails + kShellList},
+          {"Floor", kSurveyDetails + kFloorList},
+          {"Nozzle", kSurveyDetails + kNozzleList},
+          {"Roof", kSurveyDetails + kRoofList}}},
+        {true,
+         {{"Shell", kSurveyDetails + kShellDetails + kShellList},
+          {"Floor", kSurveyDetails + kFloorDetails + kFloorTable},
+          {"Nozzle", kSurveyDetails + kNozzleDetails + kNozzleTable},
+          {"Roof", kSurveyDetails + kRoofDetails + kRoofTable}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tables ? "tables" : "list");
+        OutFolder out;
+        DialogHook hook(choose(true, c.tables));
+        popups->answerFolder(out.path());
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+        EXPECT_EQ(filesByRecord(out.path(), "plant"), c.expected);
+    }
+    ASSERT_EQ(popups->count("folder"), 2);
+    EXPECT_EQ(popups->seen[0].title, "Export Survey to CSV File");
+    EXPECT_EQ(popups->seen[0].text, documents());  // the folder the dialog starts in
+}
+
+TEST_F(ReportCSV, SurveyWithoutRecordsIsRefusedBeforeAnyFileDialog)
+{
+    Survey survey = smallSurvey();
+    survey.groups.clear();
+    for (bool perRecord : {false, true}) {
+        popups->seen.clear();
+        DialogHook hook(choose(perRecord, false));
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), TSR_ERR_NO_RECORDS);
+        ASSERT_EQ(popups->seen.size(), 1u);
+        EXPECT_EQ(popups->seen[0].kind, "message");
+        EXPECT_EQ(popups->seen[0].title, "Export Survey to CSV File");
+        EXPECT_EQ(popups->seen[0].text, "There are no Records in the Survey.\rReport cancelled.");
+    }
+}
+
+TEST_F(ReportCSV, CancelledDialogsWriteNothing)
+{
+    const Survey survey = smallSurvey();
+    OutFolder out;
+    {
+        // Null survey: no popup at all.
+        DialogHook hook(choose(false, false));
+        EXPECT_EQ(REPORTCSV_GenerateReport(nullptr), 0);
+        EXPECT_EQ(hook.runs, 0);
+    }
+    {
+        DialogHook hook([](QDialog &) { return int(QDialog::Rejected); });
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), TSR_ERR_FAILED);
+    }
+    {
+        DialogHook hook(choose(false, false));
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);  // no scripted answer: file dialog cancelled
+    }
+    {
+        DialogHook hook(choose(true, false));
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);  // folder dialog cancelled
+    }
+    EXPECT_EQ(popups->count("file"), 1);
+    EXPECT_EQ(popups->count("folder"), 1);
+    EXPECT_EQ(popups->count("message"), 0);
+    EXPECT_TRUE(out.files().empty());
+    EXPECT_TRUE(QDir(QString::fromStdString(documents())).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ReportCSV, ChosenExistingFileIsReplacedAndGetsTheCsvExtension)
+{
+    const Survey survey = smallSurvey();
+    OutFolder out;
+    const std::string expected = kSurveyDetails + kShellDetails + kShellList + kFloorDetails +
+                                 kFloorList + kNozzleDetails + kNozzleList + kRoofDetails + kRoofList;
+    ASSERT_TRUE(testsupport::WriteFile(out.file("old.csv"), "an older report\rwith more lines\r"));
+    DialogHook hook(choose(false, false));
+    popups->answerFile(out.file("old.csv"));
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+    EXPECT_EQ(ReadFile(out.file("old.csv")), expected);
+    // Running it again gives the same file, not two reports in one.
+    popups->answerFile(out.file("old.csv"));
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+    EXPECT_EQ(ReadFile(out.file("old.csv")), expected);
+    // A name typed without the extension gets it.
+    popups->answerFile(out.file("typed"));
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+    EXPECT_EQ(out.files(), (std::vector<std::string>{"old.csv", "typed.csv"}));
+}
+
+TEST_F(ReportCSV, FileThatCannotBeOpenedOrWrittenIsReported)
+{
+    const Survey survey = smallSurvey();
+    OutFolder out;
+    DialogHook hook(choose(false, false));
+    popups->answerFile(out.file("missing-folder/report.csv"));
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), TSR_ERR_FOPEN);
+    EXPECT_TRUE(out.files().empty());
+    if (access("/dev/full", W_OK) == 0) {
+        // A full disk: the write fails and the report says so instead of claiming success.
+        EXPECT_EQ(REPORTCSV_WriteSurveyDetails("/dev/full", survey), TSR_ERR_FWRITE);
+    }
+}
+
+// Values holding a comma, a double quote, a CR or a LF are quoted; everything else is not.
+TEST_F(ReportCSV, ValuesThatWouldShiftColumnsAreQuoted)
+{
+    struct Case {
+        const char *name;
+        const char *line;
+    };
+    const std::vector<Case> cases = {
+        {"plain name", ",,,,plain name\r"},
+        {"a,b", ",,,,\"a,b\"\r"},
+        {"say \"hi\"", ",,,,\"say \"\"hi\"\"\"\r"},
+        {"cr\rhere", ",,,,\"cr\rhere\"\r"},
+        {"lf\nhere", ",,,,\"lf\nhere\"\r"},
+        {"'single' ;semi", ",,,,'single' ;semi\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutFolder out;
+        SurveyGroup g = record(c.name, 1, {});
+        ASSERT_EQ(REPORTCSV_WriteRecordDetails(out.file("r.csv"), g), 0);
+        EXPECT_EQ(ReadFile(out.file("r.csv")), std::string(c.line) + ",,,,,Empty Record!\r");
+    }
+
+    // Every kind of text value: survey details, user fields, point names, notes, axis labels.
+    OutFolder out;
+    Survey survey = smallSurvey();
+    platform::copyText(survey.info.title, "Tank 4, north");
+    platform::copyText(survey.info.notes, "said \"fine\",\r\nthen left");
+    SurveyGroup &floor = survey.groups[1];
+    platform::copyText(floor.axisLabel1, "C,");
+    (*floor.mpoints)[0].name[0] = '"';
+    platform::copyText((*floor.mpoints)[0].notes, "x,y");
+    SurveyUserField uf{};
+    platform::copyText(uf.name, "a,b");
+    platform::copyText(uf.value, "1\"2");
+    floor.userFields->push_back(uf);
+    const std::string path = out.file("q.csv");
+    ASSERT_EQ(REPORTCSV_WriteSurveyDetails(path, survey), 0);
+    ASSERT_EQ(REPORTCSV_WriteRecordDetails(path, floor), 0);
+    ASSERT_EQ(REPORTCSV_WriteGridTable(path, floor), 0);
+    ASSERT_EQ(REPORTCSV_WriteMeasurementList(path, floor), 0);
+    const std::string text = ReadFile(path);
+    for (const char *line : {
+             "\r,Title,\"Tank 4, north\"\r",
+             "\r,Notes,\"said \"\"fine\"\",  then left\"\r",
+             "\r,,,,,Dimensions,\"2 x 3 (Row x C,) = 6 Total\"\r",
+             "\r,,,,,\"a,b\",\"1\"\"2\"\r",
+             "\r,,,,,,,,,\"C,1\",\"C,2\",\"C,3\"\r",
+             "\r,,,,,,,,\"\"\"\",10.00,mm,13:05,SE,5920,12.50,8.00,PX-05,\"x,y\"\r",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(ReportCSV, RecordNamesNeverWriteOutsideTheChosenFolder)
+{
+    OutFolder parent;
+    const std::string folder = parent.file("chosen");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Survey survey = smallSurvey();
+    survey.groups.clear();
+    for (const char *name : {"../../x", "a/b", "..", "", "/etc/passwd", "ok\\..\\y"})
+        survey.groups.push_back(record(name, 1, {point("P", 1, kTime10mm)}));
+
+    DialogHook hook(choose(true, false));
+    popups->answerFolder(folder);
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+
+    // Nothing beside the chosen folder, and one file per record inside it.
+    EXPECT_EQ(parent.files(), std::vector<std::string>{});
+    EXPECT_EQ(QDir(QString::fromStdString(parent.path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"chosen"});
+    std::vector<std::string> names;
+    for (const auto &[name, text] : filesByRecord(folder, "plant")) {
+        names.push_back(name);
+        EXPECT_EQ(text.rfind("Survey Details\r", 0), 0u) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Record3", "Record4", "b", "passwd", "x", "y"}));
+
+    std::string path;
+    ASSERT_EQ(REPORTCSV_MakeRecordFileName(survey, 1, folder, path), 0);
+    EXPECT_EQ(path.rfind(folder + "/plant_x_", 0), 0u) << path;
+}
+
+// Records whose names give the same file name get distinct files: nothing is overwritten.
+TEST_F(ReportCSV, RecordsWithTheSameNameGetTheirOwnFiles)
+{
+    Survey survey = smallSurvey();
+    survey.groups.clear();
+    survey.groups.push_back(record("Tank", 1, {point("first", 1, kTime10mm)}));
+    survey.groups.push_back(record("Tank", 1, {point("second", 1, kTime10mm)}));
+    survey.groups.push_back(record("Tank_2", 1, {point("third", 1, kTime10mm)}));
+    survey.groups.push_back(record("Tank?", 1, {point("fourth", 1, kTime10mm)}));
+
+    OutFolder out;
+    DialogHook hook(choose(true, false));
+    popups->answerFolder(out.path());
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+
+    const auto files = filesByRecord(out.path(), "plant");
+    const std::map<std::string, std::string> expectedPoint = {
+        {"Tank", "first"}, {"Tank_2", "second"}, {"Tank_2_3", "third"}, {"Tank_4", "fourth"}};
+    ASSERT_EQ(files.size(), expectedPoint.size());
+    for (const auto &[name, pointName] : expectedPoint) {
+        ASSERT_TRUE(files.count(name)) << name;
+        EXPECT_NE(files.at(name).find(",,,,,,,," + pointName + ",10.00,"), std::string::npos) << name;
+    }
+    // The file name function agrees with the report.
+    std::string path;
+    ASSERT_EQ(REPORTCSV_MakeRecordFileName(survey, 3, out.path(), path), 0);
+    EXPECT_TRUE(std::regex_match(path, std::regex(".*/plant_Tank_2_3_[0-9]{6}_[0-9]{4}\\.csv$"))) << path;
+    EXPECT_EQ(REPORTCSV_MakeRecordFileName(survey, 5, out.path(), path), TSR_ERR_INVALID_ARG);
+    EXPECT_EQ(REPORTCSV_MakeRecordFileName(survey, 0, out.path(), path), TSR_ERR_INVALID_ARG);
+    survey.groups.clear();
+    EXPECT_EQ(REPORTCSV_MakeRecordFileName(survey, 1, out.path(), path), TSR_ERR_FAILED);
+}
+
+TEST_F(ReportCSV, RecordsWithAWrongSizeAreSkipped)
+{
+    Survey survey = smallSurvey();
+    survey.groups[1].lSize = 0;   // Floor
+    survey.groups.resize(2);
+    survey.groups.push_back(smallSurvey().groups[0]);
+    std::string details = kSurveyDetails;
+    details.replace(details.find("Survey,4"), 8, "Survey,3");
+
+    OutFolder one;
+    {
+        DialogHook hook(choose(false, true));
+        popups->answerFile(one.file("r.csv"));
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+    }
+    EXPECT_EQ(ReadFile(one.file("r.csv")),
+              details + kShellDetails + kShellList + kShellDetails + kShellList);
+
+    // One file per record: the skipped record's file holds the survey details alone.
+    survey.groups[2].name[0] = 'X';
+    OutFolder per;
+    {
+        DialogHook hook(choose(true, true));
+        popups->answerFolder(per.path());
+        EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+    }
+    const auto files = filesByRecord(per.path(), "plant");
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.at("Floor"), details);
+    EXPECT_EQ(files.at("Shell"), details + kShellDetails + kShellList);
+}
+
+// Values outside their tables, missing lists and odd dimensions give clear texts and whole
+// lines, never a crash.
+TEST_F(ReportCSV, BadRecordContentGivesClearText)
+{
+    OutFolder out;
+    const std::string path = out.file("bad.csv");
+
+    SurveyGroup g = record("Odd", 2, {point("P", 1, kTime10mm, 0, 0)});
+    g.units = 7;
+    g.gridType = 99;
+    g.gaugeInfo.gaugeType = -3;
+    g.dimension1 = 0;
+    g.dimension2 = 2;
+    g.userFields = nullptr;
+    Measurement &m = (*g.mpoints)[0].measurement;
+    m.units = 5;
+    m.mode = 42;
+    m.timeStamp = 0;
+    ASSERT_EQ(REPORTCSV_WriteRecordDetails(path, g), 0);
+    ASSERT_EQ(REPORTCSV_WriteGridTable(path, g), 0);
+    ASSERT_EQ(REPORTCSV_WriteMeasurementList(path, g), 0);
+    const std::string text = ReadFile(path);
+    for (const char *line : {"\r,,,,,Gauge Type,?\r", "\r,,,,,Grid Type,?\r", "\r,,,,,Units,?\r",
+                             "\r,,,,,Dimensions,2 x 0 (Row x Col) = 0 Total\r",
+                             "\r,,,,,Number of UserFields,0\r",
+                             // a table without columns still ends each line
+                             "\r,,,,,,,,,\r,,,,,,,,R1,\r,,,,,,,,R2,\r",
+                             ",?,00:00,?,"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    // Points outside the table have no cell; the first point of a cell wins wherever it lies.
+    SurveyGroup t = record("Out", 2,
+                           {point("left", 1, kTime15mm, -1, 0), point("in", 1, kTime10mm, 1, 0),
+                            point("right", 1, kTime15mm, 2, 0), point("below", 1, kTime15mm, 0, 1),
+                            point("first", 3, 0, 0, 0), point("second", 1, kTime15mm, 1, 0)});
+    t.dimension1 = 2;
+    t.dimension2 = 1;
+    const std::string tablePath = out.file("table.csv");
+    ASSERT_EQ(REPORTCSV_WriteGridTable(tablePath, t), 0);
+    EXPECT_EQ(ReadFile(tablePath),
+              Lines({",,,,,,,Measurements", ",,,,,,,,,C1,C2", ",,,,,,,,R1,NoR,10.00"}));
+
+    // Huge dimensions do not overflow the dimensions text; no points means no table body.
+    SurveyGroup h = record("Huge", 4, {});
+    h.mpoints = nullptr;
+    h.userFields = nullptr;
+    h.dimension1 = h.dimension2 = h.dimension3 = 2000000000;
+    h.recordType = 99;
+    const std::string hugePath = out.file("huge.csv");
+    ASSERT_EQ(REPORTCSV_WriteRecordDetails(hugePath, h), 0);
+    ASSERT_EQ(REPORTCSV_WriteMultipointTable(hugePath, h), 0);
+    ASSERT_EQ(REPORTCSV_WriteGridTable(hugePath, h), 0);
+    ASSERT_EQ(REPORTCSV_WriteMeasurementList(hugePath, h), 0);
+    EXPECT_EQ(ReadFile(hugePath), Lines({",,,,Huge", ",,,,,Empty Record!", ",,,,,,,Measurements",
+                                         ",,,,,,,Measurements"}) + kListHeader);
+    h.recordType = 4;
+    h.mpoints = std::make_shared<std::vector<SurveyMPoint>>(1, point("P", 1, kTime10mm));
+    ASSERT_EQ(REPORTCSV_WriteRecordDetails(out.file("huge2.csv"), h), 0);
+    const std::string dims = ",,,,,Dimensions,2000000000 x 2000000000 x 2000000000 (Lev x Pos x Pnt) = 8" +
+                             std::string(27, '0') + " Total\r";
+    EXPECT_NE(ReadFile(out.file("huge2.csv")).find(dims), std::string::npos);
+}
+
+TEST_F(ReportCSV, DefaultFileSpecFollowsTheSurveyName)
+{
+    struct Case {
+        const char *filename;
+        const char *folder;
+        const char *pattern;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "\\*\\.csv"},
+        {"a.svy", "/docs", "\\*\\.csv"},
+        {"ab.svy", "", "ab_[0-9]{6}_[0-9]{4}\\.csv"},
+        {"plant.svy", "/docs", "/docs/plant_[0-9]{6}_[0-9]{4}\\.csv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filename);
+        Survey survey;
+        platform::copyText(survey.info.filename, c.filename);
+        std::string spec;
+        const std::string before = platform::CALTIME_FormatNow("%d%m%y_%H%M");
+        EXPECT_EQ(REPORTCSV_MakeDefaultFileSpec(survey, c.folder, spec), 0);
+        const std::string after = platform::CALTIME_FormatNow("%d%m%y_%H%M");
+        EXPECT_TRUE(std::regex_match(spec, std::regex(c.pattern))) << spec;
+        if (spec != "*.csv") {
+            EXPECT_TRUE(spec.find(before) != std::string::npos || spec.find(after) != std::string::npos)
+                << spec;
+        }
+    }
+}

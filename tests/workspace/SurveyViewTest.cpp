@@ -1,0 +1,222 @@
+#include "workspace/SurveyView.h"
+
+#include "data/TsrError.h"
+#include "mainwindow/MainPanel.h"
+#include "panels/MainPanelUI.h"
+#include "tests/support/ScriptedPopups.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <cstring>
+
+using testsupport::PopupAnswer;
+
+namespace {
+
+class SurveyViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        popups = testsupport::InstallScriptedPopups();
+        ASSERT_TRUE(MAINPANEL_LoadPanels());
+        SurveyInfo info{};
+        SURVEY_SurveyCreate(&info);
+        ASSERT_EQ(SURVEYVIEW_Init(), 0);
+    }
+    void TearDown() override
+    {
+        SURVEYVIEW_Discard();
+        SURVEY_SurveyDestroy();
+        MAINPANEL_DiscardPanels();
+    }
+
+    static void addRecord(const char *name, std::vector<SurveyMPoint> points = {}, int protect = 0)
+    {
+        SurveyGroup g{};
+        std::strcpy(g.name, name);
+        g.protect = protect;
+        SURVEY_GroupInsert(&g);
+        for (SurveyMPoint &p : points) SURVEY_GroupMPointInsert(&p);
+    }
+    static SurveyMPoint point(const char *name, int type = 0, int radial = 0)
+    {
+        SurveyMPoint p{};
+        std::strcpy(p.name, name);
+        p.mpointType = type;
+        p.radialIndex = radial;
+        p.valueType = 2;
+        return p;
+    }
+    static QTreeWidget &records() { return *ghMainPanel->recordTree; }
+    static QTreeWidget &points() { return *ghMainPanel->pointTree; }
+    static std::vector<std::string> column(QTreeWidget &tree, int col)
+    {
+        std::vector<std::string> out;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) out.push_back((*it)->text(col).toStdString());
+        return out;
+    }
+    static void selectRecord(int row) { records().setCurrentItem(records().topLevelItem(row)); }
+    static void refresh() { SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_FIRST, SURVEYVIEW_SELECT_FIRST); }
+    static std::string heading() { return ghMainPanel->treeHeading->text().toStdString(); }
+    static std::string pagesCaption() { return ghMainPanel->surveyTabs->tabText(0).toStdString(); }
+    static bool entryEnabled(QTreeWidget &tree, const char *label)
+    {
+        for (QAction *a : tree.actions())
+            if (a->text() == QLatin1String(label)) return a->isEnabled();
+        return false;
+    }
+
+    std::shared_ptr<testsupport::ScriptedPopups> popups;
+};
+
+} // namespace
+
+TEST_F(SurveyViewTest, QueueHoldsTwoRequestsAndServesOnePerCallback)
+{
+    EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), 0);
+    EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), 0);
+    EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), TSR_ERR_QUEUE_FULL);
+    addRecord("R1");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(records().topLevelItemCount(), 1);
+    EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), 0);  // room again
+    SURVEYVIEW_Discard();
+    EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), TSR_ERR_QUEUE_FULL);
+}
+
+TEST_F(SurveyViewTest, EmptyAndSingleRecordSurveys)
+{
+    refresh();
+    EXPECT_EQ(heading(), "Survey Records (0 Records)");
+    EXPECT_EQ(pagesCaption(), "Measurements (0)");
+    for (const char *e : {"Properties", "Rename", "Delete"}) EXPECT_FALSE(entryEnabled(records(), e)) << e;
+    for (const char *e : {"View A-Scan", "Rename", "Delete Point"}) EXPECT_FALSE(entryEnabled(points(), e)) << e;
+    EXPECT_EQ(ghMainPanel->logToLabel->text().toStdString(), "Log to: ");
+
+    addRecord("Only", {point("p1")});
+    refresh();
+    EXPECT_EQ(heading(), "Survey Records (1 Record)");
+    EXPECT_EQ(pagesCaption(), "Measurements (1)");
+    EXPECT_TRUE(entryEnabled(records(), "Rename"));
+    EXPECT_TRUE(entryEnabled(points(), "Delete Point"));
+    EXPECT_EQ(ghMainPanel->logToLabel->text().toStdString(), "Log to: Only");
+    EXPECT_EQ(column(records(), 6), std::vector<std::string>{"Open"});
+    EXPECT_EQ(column(points(), 2), std::vector<std::string>{"Obs"});
+}
+
+TEST_F(SurveyViewTest, RadialPointsHangUnderTheirNormalPoint)
+{
+    addRecord("R", {point("a"), point("b"), point("b1", 1, 1), point("b2", 1, 2), point("c")});
+    refresh();
+    EXPECT_EQ(column(points(), 0), (std::vector<std::string>{"1", "2", "2a", "2b", "3"}));
+    ASSERT_EQ(points().topLevelItemCount(), 3);
+    EXPECT_EQ(points().topLevelItem(1)->childCount(), 2);
+    EXPECT_EQ(points().topLevelItem(1)->child(1)->data(0, Qt::UserRole).toInt(), 4);  // list position
+
+    SURVEY_SurveyDestroy();
+    SurveyInfo info{};
+    SURVEY_SurveyCreate(&info);
+    addRecord("R", {point("r", 1, 1), point("n")});  // a radial before any normal point
+    refresh();
+    EXPECT_EQ(column(points(), 0), (std::vector<std::string>{"0a", "1"}));
+}
+
+TEST(SurveyViewColour, ValidReadingAgainstItsLimits)
+{
+    struct Case {
+        double t, min, ref;
+        unsigned colour;
+    };
+    const Case cases[] = {
+        {4.0, 5.0, 3.0, 0xFF6666},  // below the minimum wins over above the reference
+        {5.0, 5.0, 5.0, 0xCCFF99},  // bounds included
+        {6.0, 0.0, 5.0, 0xCCCCFF},
+        {4.0, 0.0, 5.0, 0xFFFFFF},  // only a reference, below it
+        {4.0, 0.0, 0.0, 0xFFFFFF},
+        {7.0, 5.0, 6.0, 0xCCCCFF},
+    };
+    for (const Case &c : cases) EXPECT_EQ(SURVEYVIEW_ReadingColour(c.t, c.min, c.ref), c.colour) << c.t;
+}
+
+TEST_F(SurveyViewTest, HeaderClicksToggleTheSortAndMarkOneHeader)
+{
+    addRecord("b");
+    addRecord("C");
+    addRecord("a");
+    refresh();
+    const std::vector<std::vector<std::string>> expected = {{"C", "a", "b"}, {"b", "a", "C"}, {"C", "a", "b"}};
+    for (const auto &names : expected) {
+        SURVEYVIEW_HeaderClicked(1);
+        EXPECT_EQ(column(records(), 1), names);
+    }
+    EXPECT_EQ(records().headerItem()->text(1).toStdString(), "Name*");
+    SURVEYVIEW_HeaderClicked(3);
+    EXPECT_EQ(records().headerItem()->text(1).toStdString(), "Name");
+    EXPECT_EQ(records().headerItem()->text(3).toStdString(), "Type*");
+    SURVEYVIEW_HeaderClicked(7);  // not a sorting column
+    EXPECT_EQ(records().headerItem()->text(3).toStdString(), "Type*");
+}
+
+TEST_F(SurveyViewTest, DeleteAndRenameThroughTheContextMenus)
+{
+    addRecord("keep", {point("p1"), point("p2"), point("p3")});
+    addRecord("locked", {point("q1")}, 2);
+    addRecord("drop");
+    refresh();
+
+    selectRecord(2);
+    popups->answers = {PopupAnswer{1}};
+    cbGroupContextMenu_Delete();
+    EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"keep", "locked"}));
+    EXPECT_EQ(records().indexOfTopLevelItem(records().currentItem()), 0);
+
+    selectRecord(1);
+    popups->answers = {};
+    cbGroupContextMenu_Delete();
+    EXPECT_EQ(popups->seen.back().text, "Record 'locked' is Protected\rUnable to Delete");
+    cbMPointContextMenu_Rename();
+    EXPECT_EQ(popups->seen.back().text, "Record 'locked' is Protected\rUnable to Rename");
+
+    selectRecord(0);
+    points().setCurrentItem(points().topLevelItem(2));
+    popups->answers = {PopupAnswer{1}};
+    cbMPointContextMenu_Delete();
+    EXPECT_EQ(column(points(), 1), (std::vector<std::string>{"p1", "p2"}));
+    EXPECT_EQ(points().indexOfTopLevelItem(points().currentItem()), 0);  // last row gone: row 0
+
+    popups->answers = {PopupAnswer{0, ""}};
+    cbMPointContextMenu_Rename();  // an empty point name is not taken
+    EXPECT_EQ(column(points(), 1), (std::vector<std::string>{"p1", "p2"}));
+    popups->answers = {PopupAnswer{0, ""}};
+    cbGroupContextMenu_Rename();  // an empty record name is
+    EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"", "locked"}));
+}
+
+TEST_F(SurveyViewTest, CommandsRefuseRowsOfASurveyThatHasSinceChanged)
+{
+    addRecord("first");
+    addRecord("second");
+    refresh();
+    selectRecord(1);  // "second", at position 2
+    // The survey changes and the refresh that would show it is lost.
+    SURVEY_DeleteGroupByIndex(1);
+    addRecord("newcomer");
+    popups->answers = {PopupAnswer{1}};
+    cbGroupContextMenu_Delete();
+    EXPECT_TRUE(popups->seen.empty());  // nothing asked, nothing deleted
+    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 2);
+    // The view now shows the survey as it is, so the next command acts on what the user sees.
+    EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"second", "newcomer"}));
+    selectRecord(1);
+    cbGroupContextMenu_Delete();
+    EXPECT_EQ(popups->seen.back().text, "Confirm delete of Record 'newcomer'");
+    EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"second"}));
+}

@@ -1,0 +1,550 @@
+#include "workspace/SurveyView.h"
+
+#include "data/TextStrings.h"
+#include "data/TsrError.h"
+#include "data/convert.h"
+#include "mainwindow/MainPanel.h"
+#include "panels/MainPanelUI.h"
+#include "platform/ByteIO.h"
+#include "platform/CalTime.h"
+#include "platform/DebugOut.h"
+#include "platform/Popups.h"
+#include "platform/TSQ.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRoleValue = Qt::UserRole;
+
+struct Column {
+    const char *header;
+    int width;
+};
+constexpr Column kGroupColumns[10] = {{"No.", 50},   {"Name", 90},  {"Points", 50}, {"Type", 60},  {"Date", 90},
+                                      {"Notes", 100}, {"State", 60}, {"Gauge", 90},  {"S/No", 50}, {"Title", 90}};
+constexpr Column kPointColumns[8] = {{"No.", 60},  {"Name", 60}, {"Thickness", 70}, {"Time", 45},
+                                     {"Mode", 40}, {"Ref.", 45}, {"Min.", 45},      {"Comments", 100}};
+
+std::unique_ptr<platform::TSQ<int>> gQueue;
+std::unique_ptr<QObject> gQueueContext;
+SurveyViewHooks gHooks;
+int gSortName = 0, gSortPoints = 0, gSortDate = 0;
+// The survey revision the trees were built from: a command on a row built from an older survey
+// would address whatever now sits at that position, so it is refused.
+std::uint64_t gShownRevision = 0;
+
+QAction *gGroupProperties = nullptr, *gGroupRename = nullptr, *gGroupDelete = nullptr;
+QAction *gPointView = nullptr, *gPointProperties = nullptr, *gPointRename = nullptr, *gPointDelete = nullptr;
+
+QTreeWidget *groupTree() { return ghMainPanel ? ghMainPanel->recordTree : nullptr; }
+QTreeWidget *pointTree() { return ghMainPanel ? ghMainPanel->pointTree : nullptr; }
+
+QString local(const char *s) { return QString::fromLocal8Bit(s); }
+
+// Items in display order (parents before their children), as rows are counted.
+QList<QTreeWidgetItem *> rows(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) out.push_back(*it);
+    return out;
+}
+
+int activeRow(QTreeWidget *tree)
+{
+    const auto all = rows(tree);
+    const int i = static_cast<int>(all.indexOf(tree->currentItem()));
+    return i < 0 ? 0 : i;
+}
+
+// Selects by mode; a row that does not exist gives row 0. Returns the row selected, -1 for none.
+int selectRow(QTreeWidget *tree, int mode, int previous)
+{
+    const auto all = rows(tree);
+    if (all.isEmpty()) return -1;
+    int want = 0;
+    if (mode == SURVEYVIEW_SELECT_CURRENT) want = previous;
+    else if (mode != SURVEYVIEW_SELECT_FIRST) want = static_cast<int>(all.size()) - 1;
+    if (want < 0 || want >= all.size()) want = 0;
+    tree->setCurrentItem(all[want]);
+    return want;
+}
+
+void colourRow(QTreeWidgetItem *item, int columns, unsigned text)
+{
+    for (int c = 0; c < columns; ++c) {
+        item->setForeground(c, QColor(static_cast<QRgb>(text)));
+        item->setBackground(c, QColor(0x10, 0x10, 0x10));
+    }
+}
+
+void setHeaders(QTreeWidget *tree, const Column *cols, int n, int marked)
+{
+    QStringList headers;
+    for (int i = 0; i < n; ++i) headers << QString::fromLatin1(cols[i].header) + (i == marked ? QStringLiteral("*") : QString());
+    tree->setHeaderLabels(headers);
+}
+
+QAction *addEntry(QTreeWidget *tree, const char *label, void (*handler)(), const QKeySequence &shortcut, bool separator)
+{
+    if (separator) {
+        auto *sep = new QAction(tree);
+        sep->setSeparator(true);
+        tree->addAction(sep);
+    }
+    auto *a = new QAction(QString::fromLatin1(label), tree);
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    a->setEnabled(false);
+    QObject::connect(a, &QAction::triggered, [handler] { handler(); });
+    tree->addAction(a);
+    return a;
+}
+
+void buildGroupTree(QTreeWidget *tree)
+{
+    tree->setToolTip(QStringLiteral("Right Click for Group Menu"));
+    tree->setColumnCount(10);
+    setHeaders(tree, kGroupColumns, 10, -1);
+    for (int i = 0; i < 10; ++i) tree->setColumnWidth(i, kGroupColumns[i].width);
+    tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
+    tree->header()->setSectionsClickable(true);
+    tree->setRootIsDecorated(false);
+    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    gGroupProperties = addEntry(tree, "Properties", cbGroupContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+P")), false);
+    gGroupRename = addEntry(tree, "Rename", cbGroupContextMenu_Rename, QKeySequence(QStringLiteral("Ctrl+R")), true);
+    gGroupDelete = addEntry(tree, "Delete", cbGroupContextMenu_Delete, QKeySequence(QStringLiteral("Ctrl+D")), true);
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, [](int column) { SURVEYVIEW_HeaderClicked(column); });
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, [](QTreeWidgetItem *now, QTreeWidgetItem *) {
+        if (!now || !ghMainPanel || ghMainPanel->recordTree->signalsBlocked()) return;
+        const int position = now->data(0, kRoleValue).toInt();
+        SURVEYVIEW_MPointList_Populate(SURVEY_Get(), SURVEYVIEW_SELECT_CURRENT, position);
+        if (gHooks.gridRefresh) gHooks.gridRefresh();
+        SURVEYVIEW_UpdateLogToGroupLabel();
+        if (gHooks.loggedAScanClear) gHooks.loggedAScanClear();
+    });
+}
+
+void buildPointTree(QTreeWidget *tree)
+{
+    tree->setToolTip(QStringLiteral("Right Click for Points Menu\nDouble Click to view the A-Scan"));
+    tree->setColumnCount(8);
+    setHeaders(tree, kPointColumns, 8, -1);
+    for (int i = 0; i < 8; ++i) tree->setColumnWidth(i, kPointColumns[i].width);
+    tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
+    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    gPointView = addEntry(tree, "View A-Scan", cbMPointContextMenu_View, QKeySequence(), true);
+    gPointProperties = addEntry(tree, "Properties", cbMPointContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+E")), false);
+    gPointRename = addEntry(tree, "Rename", cbMPointContextMenu_Rename, QKeySequence(QStringLiteral("Ctrl+R")), false);
+    gPointDelete = addEntry(tree, "Delete Point", cbMPointContextMenu_Delete, QKeySequence(QStringLiteral("Ctrl+D")), true);
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [](QTreeWidgetItem *, int) { cbMPointContextMenu_View(); });
+}
+
+void dimGroupEntries(bool dim)
+{
+    for (QAction *a : {gGroupProperties, gGroupRename, gGroupDelete})
+        if (a) a->setEnabled(!dim);
+    // Editing a record needs its dialog.
+    if (gGroupProperties && !gHooks.editGroup) gGroupProperties->setEnabled(false);
+}
+
+void dimPointEntries(bool dim)
+{
+    for (QAction *a : {gPointView, gPointProperties, gPointRename, gPointDelete})
+        if (a) a->setEnabled(!dim);
+    if (gPointProperties && !gHooks.editMPoint) gPointProperties->setEnabled(false);
+}
+
+void cbSURVEYVIEW_Update()
+{
+    int kind = 0;
+    if (!gQueue || !gQueue->tryRead(kind)) return;
+    struct Plan {
+        const char *name;
+        int groupMode, pointMode, bscanMode, page;
+    };
+    static const Plan plans[5] = {
+        {"", 0, 0, 0, 0},
+        {"SURVEYVIEW_MSG_UPDATE_ALL", SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST, 0},
+        {"SURVEYVIEW_MSG_UPDATE_SELECT_CURRENT_GROUP", SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT, 0},
+        {"SURVEYVIEW_MSG_UPDATE_SELECT_NEW_GROUP", SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_CURRENT, 0},
+        {"SURVEYVIEW_MSG_UPDATE_SELECT_NEW_BSCAN", SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_LAST, 2},
+    };
+    if (kind < 1 || kind > 4) return;
+    const Plan &p = plans[kind];
+    platform::PLATFORM_DebugPrintf("cbSURVEYVIEW_Update::%s\r\n", p.name);
+    SURVEYVIEW_RefreshGroupAndMPointViews(p.groupMode, p.pointMode);
+    if (gHooks.bscanListPopulate) gHooks.bscanListPopulate(SURVEY_Get(), p.bscanMode);
+    MAINPANEL_SetVisibleMeasurementTab(p.page);
+    if (kind == SURVEYVIEW_MSG_UPDATE_SELECT_NEW_GROUP && gHooks.loggedAScanClear) gHooks.loggedAScanClear();
+}
+
+// The record and point positions of the selected rows, when the trees still show the survey as
+// it is. -1 for a row that cannot be read.
+bool selectedPositions(int &record, int &point, bool needPoint)
+{
+    record = point = -1;
+    if (!groupTree() || !SURVEY_Get()) return false;
+    if (gShownRevision != SURVEY_GetRevision()) {
+        // The survey changed since the trees were built (a dropped refresh): show it as it is and
+        // let the user choose again rather than act on whatever now sits at that position.
+        SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+        return false;
+    }
+    QTreeWidgetItem *g = groupTree()->currentItem();
+    if (!g) return false;
+    record = g->data(0, kRoleValue).toInt();
+    if (!needPoint) return true;
+    QTreeWidgetItem *p = pointTree() ? pointTree()->currentItem() : nullptr;
+    if (!p) return false;
+    point = p->data(0, kRoleValue).toInt();
+    return true;
+}
+
+std::string prompt(const char *title, const std::string &current)
+{
+    std::string response = current;
+    char message[128];
+    std::snprintf(message, sizeof message, "Rename %s", current.c_str());
+    if (platform::PromptPopup(title, message, response, 64) != 0) return std::string("\x01");
+    return response;
+}
+
+} // namespace
+
+void SURVEYVIEW_SetHooks(const SurveyViewHooks &hooks)
+{
+    gHooks = hooks;
+    const bool haveRecords = groupTree() && groupTree()->topLevelItemCount() > 0;
+    if (gGroupProperties) gGroupProperties->setEnabled(haveRecords && gHooks.editGroup);
+    const bool havePoints = pointTree() && pointTree()->topLevelItemCount() > 0;
+    if (gPointProperties) gPointProperties->setEnabled(havePoints && gHooks.editMPoint);
+}
+
+unsigned SURVEYVIEW_ReadingColour(double t, double min, double ref)
+{
+    if (min > 0 && t < min) return 0xFF6666;
+    if (ref > 0 && t > ref) return 0xCCCCFF;
+    if (min > 0 && ref > 0 && t >= min && t <= ref) return 0xCCFF99;
+    return 0xFFFFFF;
+}
+
+int SURVEYVIEW_Init()
+{
+    gSortName = gSortPoints = gSortDate = 0;
+    if (QTreeWidget *t = groupTree()) buildGroupTree(t);
+    if (QTreeWidget *t = pointTree()) buildPointTree(t);
+    gQueueContext = std::make_unique<QObject>();
+    gQueue = std::make_unique<platform::TSQ<int>>(2, platform::TSQBehaviour::Fixed);
+    gQueue->installCallback(gQueueContext.get(), cbSURVEYVIEW_Update);
+    return TSR_ERR_NONE;
+}
+
+int SURVEYVIEW_Discard()
+{
+    platform::PLATFORM_DebugPrintf("SURVEYVIEW_Discard\r\n");
+    if (gQueue) gQueue->uninstallCallback();
+    gQueue.reset();
+    gQueueContext.reset();
+    return TSR_ERR_NONE;
+}
+
+int SURVEYVIEW_Resize()
+{
+    if (gHooks.gridRefresh) gHooks.gridRefresh();
+    return TSR_ERR_NONE;
+}
+
+int SURVEYVIEW_WriteMessage(int kind)
+{
+    if (!gQueue) {
+        platform::PLATFORM_DebugPrintf("SURVEYVIEW_WriteMessage No Queue\r\n");
+        return TSR_ERR_QUEUE_FULL;
+    }
+    if (!gQueue->write(kind)) {
+        platform::PLATFORM_DebugPrintf("SURVEYVIEW_WriteMessage Queue Full\r\n");
+        return TSR_ERR_QUEUE_FULL;
+    }
+    return TSR_ERR_NONE;
+}
+
+int SURVEYVIEW_GroupList_Populate(Survey *survey, int mode, int *selected)
+{
+    QTreeWidget *tree = groupTree();
+    if (!survey || !tree) return TSR_ERR_INVALID_OBJECT;
+    const int previous = activeRow(tree);
+    const QSignalBlocker block(tree);
+    tree->clear();
+    const int n = static_cast<int>(survey->groups.size());
+    if (ghMainPanel)
+        ghMainPanel->treeHeading->setText(QStringLiteral("Survey Records (%1 %2)").arg(n).arg(n == 1 ? "Record" : "Records"));
+    if (n == 0) {
+        dimGroupEntries(true);
+        return 1;
+    }
+    dimGroupEntries(false);
+    for (int p = 1; p <= n; ++p) {
+        const SurveyGroup &g = survey->groups[static_cast<std::size_t>(p - 1)];
+        auto *item = new QTreeWidgetItem(tree);
+        item->setData(0, kRoleValue, p);
+        item->setText(0, QString::number(p));
+        item->setText(1, local(g.name));
+        item->setText(2, QString::number(g.mpoints ? g.mpoints->size() : 0));
+        item->setText(3, QString::fromLatin1(TEXT_Get(apcTEXT_RecordType, g.recordType)));
+        item->setText(4, QString::fromStdString(platform::CALTIME_Format(g.createTime, "%d-%b-%y %H:%M")));
+        item->setText(5, local(g.comments));
+        item->setText(6, QString::fromLatin1(TEXT_LockedState(g.protect)));
+        item->setText(7, QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)));
+        item->setText(8, QString::number(g.gaugeInfo.serialNumber));
+        item->setText(9, local(g.title));
+        colourRow(item, 10, 0xFFFFFF);
+    }
+    const int row = selectRow(tree, mode, previous);
+    if (selected) *selected = row + 1;
+    return TSR_ERR_NONE;
+}
+
+int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
+{
+    QTreeWidget *tree = pointTree();
+    if (!survey || !tree) return TSR_ERR_INVALID_OBJECT;
+    const int previous = activeRow(tree);
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    auto caption = [](int m) {
+        if (ghMainPanel) ghMainPanel->surveyTabs->setTabText(0, QStringLiteral("Measurements (%1)").arg(m));
+    };
+    SurveyGroup g{};
+    if (survey->groups.empty() || SURVEY_GetGroupByIndex(&g, recordIndex) != TSR_ERR_NONE || !g.mpoints) {
+        caption(0);
+        dimPointEntries(true);
+        tree->setUpdatesEnabled(true);
+        return 1;
+    }
+    const int m = static_cast<int>(g.mpoints->size());
+    caption(m);
+    if (m == 0) {
+        dimPointEntries(true);
+        tree->setUpdatesEnabled(true);
+        return 1;
+    }
+    dimPointEntries(false);
+    int c = 0;
+    QTreeWidgetItem *lastTop = nullptr;
+    bool previousNormal = false;
+    for (int q = 1; q <= m; ++q) {
+        const SurveyMPoint &p = (*g.mpoints)[static_cast<std::size_t>(q - 1)];
+        platform::PLATFORM_DebugPrintf("SURVEYVIEW_MPointList_Populate (%s)\r\n", p.name);
+        QTreeWidgetItem *item;
+        if (p.mpointType == 1) {
+            // A radial repeat hangs under the Normal point it belongs to.
+            const char letter = static_cast<char>('a' + p.radialIndex - 1);
+            if (lastTop && (previousNormal || lastTop->childCount() > 0))
+                item = new QTreeWidgetItem(lastTop);
+            else
+                item = lastTop = new QTreeWidgetItem(tree);
+            item->setText(0, QStringLiteral("%1%2").arg(c).arg(QChar::fromLatin1(letter)));
+            previousNormal = false;
+        } else {
+            ++c;
+            item = lastTop = new QTreeWidgetItem(tree);
+            item->setText(0, QString::number(c));
+            previousNormal = true;
+        }
+        item->setData(0, kRoleValue, q);
+        item->setText(1, local(p.name));
+        ThicknessValueObj t;
+        CONVERT_MeasurementToThicknessValueObj(&p.measurement, &t);
+        item->setText(2, p.valueType == 1 ? local(t.acText) : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, p.valueType)));
+        item->setText(3, p.measurement.timeStamp == 0 ? QStringLiteral("--:--")
+                                                      : QString::fromStdString(platform::CALTIME_Format(p.measurement.timeStamp, "%H:%M")));
+        item->setText(4, QString::fromLatin1(TEXT_Get(apcTEXT_MeasureModeShort, p.measurement.mode)));
+        item->setText(5, local(CONVERT_RefMinRealToString(p.measurement.refThickness, p.measurement.units)));
+        item->setText(6, local(CONVERT_RefMinRealToString(p.measurement.minThickness, p.measurement.units)));
+        item->setText(7, local(p.notes));
+        colourRow(item, 8, 0xFFFFFF);
+        if (p.valueType == 1)
+            colourRow(item, 8, SURVEYVIEW_ReadingColour(t.dThk, p.measurement.minThickness, p.measurement.refThickness));
+    }
+    tree->expandAll();
+    tree->setUpdatesEnabled(true);
+    selectRow(tree, mode, previous);
+    return TSR_ERR_NONE;
+}
+
+int SURVEYVIEW_RefreshGroupAndMPointViews(int groupMode, int pointMode)
+{
+    int selected = 0;
+    SURVEYVIEW_GroupList_Populate(SURVEY_Get(), groupMode, &selected);
+    SURVEYVIEW_MPointList_Populate(SURVEY_Get(), pointMode, selected);
+    if (gHooks.gridRefresh) gHooks.gridRefresh();
+    SURVEYVIEW_UpdateLogToGroupLabel();
+    gShownRevision = SURVEY_GetRevision();
+    return TSR_ERR_NONE;
+}
+
+void SURVEYVIEW_UpdateLogToGroupLabel()
+{
+    SurveyGroup g{};
+    if (SURVEYVIEW_GroupList_GetSelected(&g, nullptr) == TSR_ERR_NONE)
+        MAINPANEL_SetLogToLabel(g.name);
+    else
+        MAINPANEL_SetLogToLabel("");
+}
+
+int SURVEYVIEW_GroupList_GetSelected(SurveyGroup *out, int *index)
+{
+    QTreeWidget *tree = groupTree();
+    int row = 0;
+    if (tree && tree->currentItem()) row = tree->indexOfTopLevelItem(tree->currentItem());
+    if (row < 0) row = 0;
+    if (index) *index = row + 1;
+    return SURVEY_GetGroupByIndex(out, row + 1);
+}
+
+void SURVEYVIEW_HeaderClicked(int column)
+{
+    int order;
+    int *toggle = nullptr;
+    switch (column) {
+    case 1:
+        toggle = &gSortName;
+        order = *toggle ? SURVEY_SORT_NAME_DESC : SURVEY_SORT_NAME_ASC;
+        break;
+    case 2:
+        toggle = &gSortPoints;
+        order = *toggle ? SURVEY_SORT_MPOINT_COUNT_DESC : SURVEY_SORT_MPOINT_COUNT_ASC;
+        break;
+    case 3:
+        order = SURVEY_SORT_RECORD_TYPE;
+        break;
+    case 4:
+        toggle = &gSortDate;
+        order = *toggle ? SURVEY_SORT_DATE_NEWEST_FIRST : SURVEY_SORT_DATE_OLDEST_FIRST;
+        break;
+    default:
+        return;
+    }
+    const int status = SURVEY_SortByGroup(order);
+    if (toggle) *toggle = !*toggle;
+    if (status >= 0) {
+        if (groupTree()) setHeaders(groupTree(), kGroupColumns, 10, column);
+        SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+    }
+}
+
+void cbGroupContextMenu_Properties()
+{
+    int record, point;
+    SurveyGroup g{};
+    if (!gHooks.editGroup || !selectedPositions(record, point, false) || SURVEY_GetGroupByIndex(&g, record) != 0) return;
+    if (gHooks.editGroup(g) == 0) {
+        SURVEY_ReplaceGroupByIndex(&g, record);
+        SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+    }
+}
+
+void cbGroupContextMenu_Rename()
+{
+    int record, point;
+    SurveyGroup g{};
+    if (!selectedPositions(record, point, false) || SURVEY_GetGroupByIndex(&g, record) != 0) return;
+    const std::string name = prompt("Rename Record", g.name);
+    if (name == "\x01") return;
+    platform::copyText(g.name, name.c_str());
+    SURVEY_ReplaceGroupByIndex(&g, record);
+    SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+}
+
+void cbGroupContextMenu_Delete()
+{
+    int record, point;
+    SurveyGroup g{};
+    if (!selectedPositions(record, point, false) || SURVEY_GetGroupByIndex(&g, record) != 0) return;
+    char text[160];
+    if (g.protect == GROUP_PROTECTED) {
+        std::snprintf(text, sizeof text, "Record '%s' is Protected\rUnable to Delete", g.name);
+        platform::MessagePopup("Delete Record", text);
+        return;
+    }
+    std::snprintf(text, sizeof text, "Confirm delete of Record '%s'", g.name);
+    if (platform::GenericMessagePopup("Delete Record", text, {"Delete", "Cancel"}, 1, 2) != 1) return;
+    SURVEY_DeleteGroupByIndex(record);
+    SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_FIRST, SURVEYVIEW_SELECT_FIRST);
+}
+
+void cbMPointContextMenu_View()
+{
+    int record, point;
+    SurveyMPoint p{};
+    if (!selectedPositions(record, point, true) || SURVEY_GetGroupMPointByIndex(&p, record, point) != 0) return;
+    if (MEASUREMENT_SampleCount(p.measurement) == 0) {
+        if (gHooks.loggedAScanClear) gHooks.loggedAScanClear();
+    } else if (gHooks.loggedAScanShow) {
+        gHooks.loggedAScanShow(p);
+    }
+}
+
+void cbMPointContextMenu_Properties()
+{
+    int record, point;
+    SurveyGroup g{};
+    SurveyMPoint p{};
+    if (!gHooks.editMPoint || !selectedPositions(record, point, true) || SURVEY_GetGroupByIndex(&g, record) != 0 ||
+        SURVEY_GetGroupMPointByIndex(&p, record, point) != 0)
+        return;
+    const int readOnly = g.protect == GROUP_PROTECTED;
+    if (gHooks.editMPoint(p, readOnly) == 0 && !readOnly) {
+        SURVEY_ReplaceGroupMPointByIndex(&p, record, point);
+        SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+    }
+}
+
+void cbMPointContextMenu_Rename()
+{
+    int record, point;
+    SurveyGroup g{};
+    SurveyMPoint p{};
+    if (!selectedPositions(record, point, true) || SURVEY_GetGroupByIndex(&g, record) != 0 ||
+        SURVEY_GetGroupMPointByIndex(&p, record, point) != 0)
+        return;
+    char text[160];
+    if (g.protect == GROUP_PROTECTED) {
+        std::snprintf(text, sizeof text, "Record '%s' is Protected\rUnable to Rename", g.name);
+        platform::MessagePopup("Rename Measurement Point", text);
+        return;
+    }
+    const std::string name = prompt("Rename Measurement Point", p.name);
+    if (name == "\x01" || name.empty()) return;
+    platform::copyText(p.name, name.c_str());
+    SURVEY_ReplaceGroupMPointByIndex(&p, record, point);
+    SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+}
+
+void cbMPointContextMenu_Delete()
+{
+    int record, point;
+    SurveyGroup g{};
+    SurveyMPoint p{};
+    if (!selectedPositions(record, point, true) || SURVEY_GetGroupByIndex(&g, record) != 0 ||
+        SURVEY_GetGroupMPointByIndex(&p, record, point) != 0)
+        return;
+    char text[160];
+    if (g.protect == GROUP_PROTECTED) {
+        std::snprintf(text, sizeof text, "Record '%s' is Protected\rUnable to Delete", g.name);
+        platform::MessagePopup("Delete Measurement Point", text);
+        return;
+    }
+    std::snprintf(text, sizeof text, "Confirm delete of Point '%s'", p.name);
+    if (platform::GenericMessagePopup("Delete Measurement Point", text, {"Delete", "Cancel"}, 1, 2) != 1) return;
+    SURVEY_DeleteGroupMPointByIndex(record, point);
+    SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
+}
