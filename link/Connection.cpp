@@ -3,10 +3,11 @@
 #include "data/AppLog.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
+#include "link/ConnectionQueues.h"
 #include "link/LinkQueue.h"
 #include "link/PanelData.h"
 #include "link/RxMessageHandler.h"
-#include "link/SerialThreadApi.h"
+#include "link/SerialComsThread.h"
 #include "link/TxCommandControl.h"
 
 #include <QEventLoop>

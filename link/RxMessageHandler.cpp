@@ -2,7 +2,8 @@
 
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
-#include "link/SerialThreadApi.h"
+#include "link/ConnectionQueues.h"
+#include "link/SerialComsThread.h"
 #include "link/TxCommandControl.h"
 
 #include <array>

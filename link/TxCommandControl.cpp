@@ -3,7 +3,7 @@
 #include "data/AppLog.h"
 #include "data/TsrError.h"
 #include "link/LinkQueue.h"
-#include "link/SerialThreadApi.h"
+#include "link/SerialComsThread.h"
 #include "link/TransferQueues.h"
 #include "platform/DebugOut.h"
 

@@ -6,9 +6,10 @@
 #include "data/AppSettings.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
+#include "link/ConnectionQueues.h"
 #include "link/PanelData.h"
 #include "link/RxMessageHandler.h"
-#include "link/SerialThreadApi.h"
+#include "link/SerialComsThread.h"
 #include "link/TransferQueues.h"
 #include "link/TxCommandControl.h"
 #include "tests/emulator/GaugeEmulator.h"
@@ -71,7 +72,7 @@ std::size_t decodedCount()
     return gDecoded.size();
 }
 
-[[maybe_unused]] std::uint16_t lastDecodedId()
+std::uint16_t lastDecodedId()
 {
     std::lock_guard lock(gDecodedMutex);
     return gDecoded.empty() ? 0 : gDecoded.back().id;
@@ -94,7 +95,7 @@ public:
 std::atomic<double> gNow{1000.0};
 double fakeClock() { return gNow.load(); }
 
-[[maybe_unused]] int queueCommand(std::uint16_t id)
+int queueCommand(std::uint16_t id)
 {
     const std::vector<std::uint8_t> bytes = emu::encode(id, {0x11, 0x22});
     auto frame = std::make_unique<std::uint8_t[]>(bytes.size());
@@ -211,13 +212,11 @@ TEST_F(ConnectionTest, GaugeTypesWithoutALinkAndPortsThatDoNotOpenEndDisconnecte
         EXPECT_EQ(Connection_DisconnectFromGauge(), TSR_ERR_QUEUE_FULL) << "no queue left behind";
         EXPECT_EQ(PANELDATA_GetConnected(), CONNSTATE_DISCONNECTED);
     }
-#if TESSARA_SERIAL_THREAD
     // The line is free for a proper connection afterwards.
     setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), emulator.devicePath().c_str(), 1);
     APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
     connect();
     statusFrame();
-#endif
 }
 
 TEST_F(ConnectionTest, FailedReceiveQueueFailsTheConnectAndUndoesIt)
@@ -231,13 +230,9 @@ TEST_F(ConnectionTest, FailedReceiveQueueFailsTheConnectAndUndoesIt)
     EXPECT_EQ(Connection_RxMessageQueue_WriteMessage(std::make_unique<std::uint8_t[]>(9), 9), TSR_ERR_NONE)
         << "the queue the connect did not create is left alone";
     Connection_DiscardRxQueue();
-#if TESSARA_SERIAL_THREAD
     connect();
-#endif
 }
 
-
-#if TESSARA_SERIAL_THREAD
 
 TEST_F(ConnectionTest, FramesReachTheFamilyDecoderInOrderAndStatusesConnect)
 {
@@ -389,12 +384,3 @@ TEST_F(ConnectionTest, SilenceShowsLostThenEndsTheConnection)
     EXPECT_EQ(PANELDATA_GetConnected(), CONNSTATE_DISCONNECTED);
     EXPECT_FALSE(COMMANDCTRL_GetIsCreated());
 }
-
-#else
-
-TEST(ConnectionWithPort, NeedsTheSerialThread)
-{
-    GTEST_SKIP() << "the serial thread is not part of this build";
-}
-
-#endif

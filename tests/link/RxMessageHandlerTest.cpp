@@ -2,7 +2,7 @@
 
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
-#include "link/SerialThreadApi.h"
+#include "link/ConnectionQueues.h"
 
 #include <gtest/gtest.h>
 
