@@ -6,6 +6,9 @@
 #include "data/Surveys.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
+#include "link/Connection.h"
+#include "link/LinkUiHooks.h"
+#include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
@@ -93,10 +96,18 @@ void reportNoDataFolder()
 void shutDown(bool settingsLoaded)
 {
     if (settingsLoaded) {
+        // The link closes through the main thread's own queues, so the wait keeps events
+        // flowing; a gauge that never lets go costs at most 2000 passes of 10 ms.
+        if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED) {
+            Connection_DisconnectFromGauge();
+            platform::PLATFORM_WaitWhile([] { return Connection_GetIsConnected() != 0; }, 2000, 10);
+        }
+        UIUpdateTSQ_Discard();
         SURVEYVIEW_Discard();
         SURVEYINSERT_Destroy();
         APPSETTINGS_SaveApplicationSettings();
     }
+    LINKHOOKS_Install({});
     APPSETTINGS_SetCaptureHooks({});
     DATAHOOKS_Install({});
     MAINPANEL_DiscardPanels();
@@ -151,6 +162,7 @@ int APP_Main(int argc, char *argv[])
         shutDown(false);
         return 1;
     }
+    PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
     ZELMO_FILETRANSFER_Initialise();
 
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
@@ -164,13 +176,21 @@ int APP_Main(int argc, char *argv[])
     APPSETTINGS_SetCaptureHooks({
         [](WindowRect &r) { return MAINPANEL_GetWindowRect(r); },
         [](WindowRect &r) { return COMPACTVIEW_GetWindowRect(r); },
-        {},
+        [](std::int32_t &units, std::uint16_t &velocity) {
+            const Measurement *m = &PANELDATA_Get(nullptr)->sMeasurement;
+            units = m->units;
+            velocity = m->velocity;
+            return true;
+        },
     });
     MAINPANEL_SetColourScheme();
     MAINPANEL_Resize(gAppSettings.sMainWindow);
     MAINPANEL_SetTitleBarText(nullptr);
     MAINPANEL_SetToolTipText();
+    MAINPANEL_InstallLiveHooks();
+    MAINPANEL_UpdateThicknessMeasurementControls(PANELDATA_Get(nullptr));
     MAINPANEL_SetVisibleMeasurementTab(0);
+    MAINPANEL_UpdateConnectionState(CONNSTATE_DISCONNECTED);
     COMPACTVIEW_ResizePanel(gAppSettings.sCompactView);
     MAINMENU_Install();
     MAINMENU_Connect_UpdateMenuItemsByGaugeType(APPSETTINGS_GetCommsGaugeType());
@@ -182,6 +202,7 @@ int APP_Main(int argc, char *argv[])
     SURVEYVIEW_Init();
     SURVEYVIEW_SetHooks({nullptr, nullptr, [] { ASCAN_Logged_ClearGraph(); },
                          [](const SurveyMPoint &p) { ASCAN_Logged_UpdateAScanGraph(&p); }, nullptr, nullptr});
+    UIUpdateTSQ_Create();
     MAINPANEL_Display();
 
     platform::PLATFORM_RunMainLoop(giExitApp);

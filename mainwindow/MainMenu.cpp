@@ -4,6 +4,9 @@
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
 #include "data/TextStrings.h"
+#include "link/Connection.h"
+#include "link/PanelData.h"
+#include "platform/CalTime.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainPanel.h"
@@ -20,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cstdio>
 #include <map>
 
 #ifndef TESSARA_BUILD_REVISION
@@ -104,8 +108,9 @@ void showAbout()
 bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
-    case 3: case 4: case 5: case 6: case 11: case 21:  // File
-    case 61:                                           // View
+    case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
+    case 23: case 25:                                           // Connect
+    case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
     default:
@@ -186,6 +191,19 @@ void cbMenuFile(int n)
     case 11:
         reportAfterSave(REPORTCSV_GenerateReport);
         break;
+    case 14: {
+        // A new record is made at once; its details are edited from the record tree.
+        SurveyGroup g{};
+        g.createTime = platform::CALTIME_Now();
+        g.logSource = LOG_SOURCE_PROGRAM;
+        g.units = PANELDATA_GetUnits();
+        g.recordType = RECORD_TYPE_LINEAR;
+        PANELDATA_GetGaugeInfo(&g.gaugeInfo);
+        std::snprintf(g.name, sizeof g.name, "Record-%d", SURVEY_GetNumberOfGroups() + 1);
+        if (SURVEY_GroupInsert(&g) == 0)
+            SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST);
+        break;
+    }
     case 21:
         MAINPANEL_ExitApp();
         break;
@@ -194,13 +212,30 @@ void cbMenuFile(int n)
     }
 }
 
-void cbMenuConnect(int) {}
+void cbMenuConnect(int n)
+{
+    ConnectionSettings &cs = gAppSettings.sConnection;
+    if (n == 23) {
+        if (cs.eGaugeType == 0) return;
+        if (Connection_ConnectToGauge(&cs) == 0) {
+            APPSETTINGS_SetGaugeOptions(cs.eGaugeType, APPSETTINGS_GetGaugeOptions());
+            PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
+        }
+    } else if (n == 25) {
+        if (Connection_DisconnectFromGauge() == 0) PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+    }
+}
 void cbMenuSetup(int) {}
 void cbMenuGauge(int) {}
 
 void cbMenuView(int n)
 {
-    if (n == 61) SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+    if (n == 61) {
+        SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+    } else if (n == 62) {
+        PANELDATA_SetViewMode(VIEW_MODE_COMPACT);
+        COMPACTVIEW_ShowCompactViewPanel();
+    }
 }
 
 void cbMenuHelp(int n)

@@ -4,6 +4,7 @@
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "panels/GraphPagesUI.h"
+#include "link/PanelData.h"
 #include "panels/MainPanelUI.h"
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
@@ -58,8 +59,8 @@ void cbCompactPanel(PanelEvent event)
 {
     if (!ghCompactPanel) return;
     if (event == EVENT_CLOSE) {
-        ghCompactPanel->hide();
-        if (ghMainPanel) ghMainPanel->show();
+        PANELDATA_SetViewMode(VIEW_MODE_MAIN);
+        COMPACTVIEW_HideCompactViewPanel();
     } else if (event == EVENT_PANEL_MOVE) {
         const QRect g = ghCompactPanel->geometry();
         gAppSettings.sCompactView.lLeft = g.x();

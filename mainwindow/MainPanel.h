@@ -38,3 +38,22 @@ void MAINPANEL_SetVisibleMeasurementTab(int page);
 void MAINPANEL_SetVisibleGraphTab(int page);
 // The exit command of File > Exit and the close box.
 void MAINPANEL_ExitApp();
+
+struct PanelData;
+struct ResultsOutputRecord;
+
+// The live reading, labels, Log button, probe-zero button, flashing and result line.
+void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd);
+void MAINPANEL_UpdateStatusBar(PanelData *pd);
+void MAINPANEL_UpdateConnectionState(int connectionState);
+// A gauge that needs new firmware is disconnected once, with a message.
+void MAINPANEL_CheckForFirmwareUpdateRequired(PanelData *pd);
+void MAINPANEL_SetLogButtonDimmedState(int dimmed);
+int COMPACTVIEW_ShowCompactViewPanel();
+int COMPACTVIEW_HideCompactViewPanel();
+// One tick of the echo-bar flashing.
+void cbMainPanelTimers();
+// Where each result line goes (the results output); none: the line is not built.
+void MAINPANEL_SetResultsSink(int (*sink)(const ResultsOutputRecord *record));
+// Installs the link layer's and the graphs' hooks into this window.
+void MAINPANEL_InstallLiveHooks();

@@ -1,0 +1,225 @@
+// The main window and the compact view following the live data and the connection.
+
+#include "mainwindow/AScanGraph.h"
+#include "mainwindow/GraphHost.h"
+#include "mainwindow/MainMenu.h"
+#include "mainwindow/MainPanel.h"
+#include "mainwindow/MainPanelView.h"
+#include "data/AppSettings.h"
+#include "data/TextStrings.h"
+#include "link/Connection.h"
+#include "link/LinkUiHooks.h"
+#include "link/PanelData.h"
+#include "panels/MainPanelUI.h"
+#include "platform/Popups.h"
+#include "workspace/SurveyLogging.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+int giFlashEchoBars = 0;
+int giNumEchoBars = 0;
+int gFlashPhase = 0;
+int (*gResultsSink)(const ResultsOutputRecord *) = nullptr;
+
+QString qs(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
+
+void setLabel(QLabel *l, const LabelView &v)
+{
+    l->setText(qs(v.text));
+    l->setEnabled(v.enabled);
+}
+
+QPushButton *probeZeroButton()
+{
+    return ghMainPanel ? ghMainPanel->graphTabs->findChild<QPushButton *>(QStringLiteral("LiveProbeZeroButton")) : nullptr;
+}
+
+void emptyLabels()
+{
+    MainPanelUI &p = *ghMainPanel;
+    for (QLabel *l : {p.modeLabel, p.layerpassLabel, p.unitsLabel, p.velocityLabel, p.gainLabel}) {
+        l->setText(QString());
+        l->setEnabled(false);
+    }
+}
+
+void dimLog(bool dim)
+{
+    ghMainPanel->logButton->setEnabled(!dim);
+    ghMainPanel->logToLabel->setEnabled(!dim);
+}
+
+} // namespace
+
+void MAINPANEL_SetResultsSink(int (*sink)(const ResultsOutputRecord *)) { gResultsSink = sink; }
+
+void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
+{
+    if (!ghMainPanel || !pd) return;
+    MainPanelUI &p = *ghMainPanel;
+    const GaugeOptions options = *APPSETTINGS_GetGaugeOptions();
+    std::optional<ResultsOutputRecord> result;
+    if (pd->eViewMode == VIEW_MODE_MAIN) {
+        const ReadingView v = MAINPANEL_ComputeReading(*pd, options, gResultsSink && APPSETTINGS_GetResultsOutputSetup()->lEnabled);
+        giFlashEchoBars = v.flash ? 1 : 0;
+        if (v.flash) giNumEchoBars = v.echoBars;
+        if (v.text) p.reading->setText(qs(*v.text));
+        p.reading->setEnabled(v.readingEnabled);
+        if (v.probeZeroVisible)
+            if (QPushButton *b = probeZeroButton()) b->setVisible(*v.probeZeroVisible);
+        setLabel(p.unitsLabel, v.units);
+        setLabel(p.velocityLabel, v.velocity);
+        setLabel(p.modeLabel, v.mode);
+        setLabel(p.gainLabel, v.gain);
+        setLabel(p.layerpassLabel, v.layerpass);
+        dimLog(!v.logEnabled);
+        result = v.result;
+    } else {
+        const CompactReadingView v = COMPACTVIEW_ComputeReading(*pd);
+        giFlashEchoBars = v.flash ? 1 : 0;
+        if (v.flash) giNumEchoBars = v.echoBars;
+        if (v.text && ghCompactPanel) ghCompactPanel->reading->setText(qs(*v.text));
+        if ((options & GO_LIVE_THICKNESS) && gResultsSink && APPSETTINGS_GetResultsOutputSetup()->lEnabled &&
+            pd->eConnectionState == CONNSTATE_CONNECTED)
+            result = MAINPANEL_MakeResultsRecord(*pd);
+    }
+    if (result && gResultsSink) gResultsSink(&*result);
+}
+
+void cbMainPanelTimers()
+{
+    if (!giFlashEchoBars) return;
+    const char *text = MAINPANEL_EchoBarText(giNumEchoBars, gFlashPhase);
+    gFlashPhase = !gFlashPhase;
+    if (PANELDATA_GetViewMode() == VIEW_MODE_COMPACT) {
+        if (ghCompactPanel) ghCompactPanel->reading->setText(QString::fromLatin1(text));
+    } else if (ghMainPanel) {
+        ghMainPanel->reading->setText(QString::fromLatin1(text));
+    }
+}
+
+void MAINPANEL_UpdateStatusBar(PanelData *pd)
+{
+    if (!ghMainPanel || !pd) return;
+    MainPanelUI &p = *ghMainPanel;
+    const StatusBarView v = MAINPANEL_ComputeStatusBar(*pd, *APPSETTINGS_GetGaugeOptions());
+    p.statusText->setText(qs(v.status));
+    if (v.keepFields) return;
+    p.statusCount->setText(qs(v.count));
+    p.statusModel->setText(qs(v.model));
+    p.statusSerial->setText(qs(v.serial));
+    p.statusProbe->setText(qs(v.probe));
+    p.statusMode->setText(qs(v.mode));
+    p.statusBattery->setText(qs(v.batteryOrHumidity));
+    p.statusBattery->setStyleSheet(v.humidityAlarm ? QStringLiteral("color: #ffffff; background-color: #ff0000;")
+                                                   : QStringLiteral("color: #ffffff; background-color: #333333;"));
+}
+
+void MAINPANEL_UpdateConnectionState(int state)
+{
+    if (!ghMainPanel) return;
+    MainPanelUI &p = *ghMainPanel;
+    PanelData *pd = PANELDATA_Get(nullptr);
+    switch (state) {
+    case CONNSTATE_PORT_OPEN:
+        dimLog(true);
+        p.reading->setText(QStringLiteral("-"));
+        emptyLabels();
+        MAINPANEL_UpdateStatusBar(pd);
+        break;
+    case CONNSTATE_CONNECTED:
+        break;
+    case CONNSTATE_LOST:
+        MAINPANEL_UpdateThicknessMeasurementControls(pd);
+        MAINPANEL_UpdateStatusBar(pd);
+        ASCAN_Live_ClearGraph();
+        dimLog(true);
+        break;
+    default:
+        MAINPANEL_UpdateStatusBar(pd);
+        p.reading->setText(QStringLiteral("-"));
+        giFlashEchoBars = 0;
+        emptyLabels();
+        dimLog(true);
+        ASCAN_Live_ClearGraph();
+        if (QPushButton *b = probeZeroButton()) b->hide();
+        break;
+    }
+}
+
+void MAINPANEL_CheckForFirmwareUpdateRequired(PanelData *pd)
+{
+    if (!pd || !(pd->sGaugeInfo.flags & GAUGEINFO_FLAG_FIRMWARE_UPDATE) || (pd->ucFlags & PANELDATA_FLAG_FIRMWARE_MSG_SHOWN))
+        return;
+    const int gaugeType = pd->sGaugeInfo.gaugeType;
+    PANELDATA_SetFirmwareUpdateMessageAcknowledged(1);
+    Connection_DisconnectFromGauge();
+    PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The %s Gauge requires a firmware update.\r\rThe gauge has been disconnected from Tessara.",
+                  TEXT_Get(apcTEXT_GaugeType, gaugeType));
+    platform::MessagePopup("Gauge Update", text);
+    PANELDATA_SetFirmwareUpdateMessageAcknowledged(1);
+}
+
+void MAINPANEL_SetLogButtonDimmedState(int dimmed)
+{
+    if (ghMainPanel) ghMainPanel->logButton->setEnabled(dimmed != 1);
+}
+
+int COMPACTVIEW_ShowCompactViewPanel()
+{
+    if (ghMainPanel) ghMainPanel->hide();
+    if (ghCompactPanel) ghCompactPanel->show();
+    return 0;
+}
+
+int COMPACTVIEW_HideCompactViewPanel()
+{
+    if (ghCompactPanel) ghCompactPanel->hide();
+    if (ghMainPanel) ghMainPanel->show();
+    return 0;
+}
+
+void MAINPANEL_InstallLiveHooks()
+{
+    LinkUiHooks hooks;
+    hooks.menuConnectUpdateConnectionState = [](std::int32_t s) { MAINMENU_Connect_UpdateConnectionState(s); };
+    hooks.menuSetItemVisibility = [](std::int32_t type, std::int32_t s) { MAINMENU_SetMenuItemVisibility(type, s); };
+    hooks.panelUpdateConnectionState = [](std::int32_t s) { MAINPANEL_UpdateConnectionState(s); };
+    hooks.panelSetLogButtonDimmedState = [](int d) { MAINPANEL_SetLogButtonDimmedState(d); };
+    hooks.panelUpdateThicknessMeasurementControls = [](PanelData *pd) { MAINPANEL_UpdateThicknessMeasurementControls(pd); };
+    hooks.panelUpdateStatusBar = [](PanelData *pd) { MAINPANEL_UpdateStatusBar(pd); };
+    hooks.panelCheckForFirmwareUpdateRequired = [](PanelData *pd) { MAINPANEL_CheckForFirmwareUpdateRequired(pd); };
+    hooks.ascanLiveUpdateGraph = [](PanelData *pd) {
+        LiveAScanData d{&pd->sMeasurement, pd->lAScanFreeze, pd->sProbe.ulProbeFlags};
+        ASCAN_Live_UpdateAScanGraph(&d);
+    };
+    LINKHOOKS_Install(std::move(hooks));
+
+    GraphHostHooks graph;
+    graph.getUnits = [] { return static_cast<int>(PANELDATA_GetUnits()); };
+    graph.getViewMode = [] { return static_cast<int>(PANELDATA_GetViewMode()); };
+    graph.getAScanFreeze = [] { return static_cast<int>(PANELDATA_GetAScanFreeze()); };
+    graph.setAScanFreeze = [](int on) { PANELDATA_SetAScanFreeze(on); };
+    graph.setLoggedAScanActive = [](int on) { PANELDATA_SetLoggedAScanActive(on); };
+    graph.setBScanActive = [](int on) { PANELDATA_SetBScanActive(on); };
+    GRAPHHOST_Install(std::move(graph));
+
+    if (!ghMainPanel) return;
+    QObject::connect(ghMainPanel->flashTimer, &QTimer::timeout, [] { cbMainPanelTimers(); });
+    ghMainPanel->flashTimer->start();
+    QObject::connect(ghMainPanel->logButton, &QPushButton::clicked, [] {
+        if (SURVEYLOGGING_LogThicknessMeasurement() == 0) MAINPANEL_SetVisibleMeasurementTab(0);
+    });
+    QObject::connect(ghMainPanel->graphTabs, &QTabWidget::currentChanged,
+                     [](int page) { PANELDATA_SetLoggedAScanActive(page == 1 ? 1 : 0); });
+}
