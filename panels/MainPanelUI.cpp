@@ -109,6 +109,12 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
     layerpassLabel = label(content, "LayerpassLabel");
     velocityLabel = label(content, "VelocityLabel");
     gainLabel = label(content, "GainLabel");
+    // Five labels share the reading's width: a small font keeps each inside its fifth.
+    for (QLabel *l : {unitsLabel, modeLabel, layerpassLabel, velocityLabel, gainLabel}) {
+        QFont f = l->font();
+        f.setPointSize(7);
+        l->setFont(f);
+    }
     logButton = new QPushButton(tr("Log"), content);
     logButton->setObjectName(QStringLiteral("LogButton"));
     logToLabel = label(content, "LogToLabel", Qt::AlignRight | Qt::AlignVCenter);
