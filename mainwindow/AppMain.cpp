@@ -98,7 +98,8 @@ void shutDown(bool settingsLoaded)
     if (settingsLoaded) {
         // The link closes through the main thread's own queues, so the wait keeps events
         // flowing; a gauge that never lets go costs at most 2000 passes of 10 ms.
-        if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED) {
+        // A disconnect already asked for may not have run yet: its threads count as connected.
+        if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED || Connection_GetIsConnected()) {
             Connection_DisconnectFromGauge();
             platform::PLATFORM_WaitWhile([] { return Connection_GetIsConnected() != 0; }, 2000, 10);
         }
@@ -152,6 +153,17 @@ int APP_Main(int argc, char *argv[])
     if (instance.acquire(dataHome + "/TessaraV5/tessara.lock") != platform::InstanceCheck::First)
         return -1;
 
+    const int status = APP_StartUp();
+    if (status != 0) return status;
+
+    platform::PLATFORM_RunMainLoop(giExitApp);
+
+    APP_ShutDown();
+    return 0;
+}
+
+int APP_StartUp()
+{
     if (!MAINPANEL_LoadPanels()) {
         shutDown(false);
         return 1;
@@ -205,8 +217,7 @@ int APP_Main(int argc, char *argv[])
     UIUpdateTSQ_Create();
     MAINPANEL_Display();
 
-    platform::PLATFORM_RunMainLoop(giExitApp);
-
-    shutDown(true);
     return 0;
 }
+
+void APP_ShutDown() { shutDown(true); }
