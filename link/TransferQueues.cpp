@@ -18,14 +18,17 @@ linkq::LinkQueue<RecXferEvent> gRecXferQueue;
 std::atomic<std::int32_t> gXferState{RECORD_TRANSFER_IDLE};
 std::atomic<std::int32_t> gXferHeaders{0};
 std::atomic<std::int32_t> gXferPoints{0};
+std::atomic<std::int32_t> gXferLost{0};
 
-void writeEvent(std::int32_t type, std::int32_t headers, std::int32_t points, std::int32_t percent)
+void writeEvent(std::int32_t type, std::int32_t headers, std::int32_t points, std::int32_t percent,
+                std::int32_t lost = 0)
 {
     RecXferEvent ev;
     ev.eType = type;
     ev.lHeaderCount = headers;
     ev.lPointCount = points;
     ev.lPercent = percent;
+    ev.lLostCount = lost;
     RecXferEventTSQ_WriteMessage(&ev);
 }
 
@@ -132,6 +135,7 @@ void RXMSGHANDLER_RecordTransfer_Start()
 {
     gXferHeaders = 0;
     gXferPoints = 0;
+    gXferLost = 0;
     gXferState = RECORD_TRANSFER_STARTED;
 }
 
@@ -170,8 +174,17 @@ void RXMSGHANDLER_RecordTransfer_SetFilePercent(std::int32_t percent)
 void RXMSGHANDLER_RecordTransfer_Ended()
 {
     gXferState = RECORD_TRANSFER_IDLE;
-    writeEvent(RECXFER_ENDED, gXferHeaders.load(), gXferPoints.load(), 0);
+    writeEvent(RECXFER_ENDED, gXferHeaders.load(), gXferPoints.load(), 0, gXferLost.load());
 }
+
+void RXMSGHANDLER_RecordTransfer_ObjectLost()
+{
+    const std::int32_t lost = ++gXferLost;
+    gXferState = RECORD_TRANSFER_RECEIVING;
+    writeEvent(RECXFER_OBJECT_LOST, gXferHeaders.load(), gXferPoints.load(), 0, lost);
+}
+
+std::int32_t RXMSGHANDLER_RecordTransfer_GetLostCount() { return gXferLost.load(); }
 
 void RXMSGHANDLER_CheckForEndOfRecordTransfer()
 {

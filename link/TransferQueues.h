@@ -56,6 +56,9 @@ enum RecXferEventType : std::int32_t {
     RECXFER_COMMAND_FAILED = 7,
     RECXFER_COMMAND_ACKED = 8,
     RECXFER_COMMAND_QUEUE_EMPTY = 13,
+    // A streamed object arrived but never reached the survey (refused by the insert queue, or
+    // malformed); the transfer goes on, the panel tells the user at its end.
+    RECXFER_OBJECT_LOST = 14,
 };
 
 // Fields an event does not use are 0.
@@ -65,6 +68,7 @@ struct RecXferEvent {
     std::int32_t lPointCount = 0;    // points received since the last header
     std::uint16_t usMessageId = 0;   // the command's message id (events 7 and 8)
     std::int32_t lPercent = 0;       // file progress (event 5)
+    std::int32_t lLostCount = 0;     // objects of this transfer lost so far (events 6 and 14)
 };
 
 constexpr std::size_t FILELIST_QUEUE_ITEMS = 2;
@@ -104,7 +108,7 @@ enum RecordTransferState : std::int32_t {
 };
 
 std::int32_t RXMSGHANDLER_RecordTransfer_GetState();
-// State started, both counts 0.
+// State started, all counts 0.
 void RXMSGHANDLER_RecordTransfer_Start();
 void RXMSGHANDLER_RecordTransfer_SetNumHeaders(std::int32_t n);
 void RXMSGHANDLER_RecordTransfer_SetNumMPoints(std::int32_t n);
@@ -112,6 +116,10 @@ void RXMSGHANDLER_RecordTransfer_AddedHeader();
 void RXMSGHANDLER_RecordTransfer_AddedMPoint();
 void RXMSGHANDLER_RecordTransfer_SetFilePercent(std::int32_t percent);
 void RXMSGHANDLER_RecordTransfer_Ended();
+// An object of the running transfer that will not reach the survey: lost count + 1, state
+// receiving (data did arrive, so the next status still ends the transfer); writes event 14.
+void RXMSGHANDLER_RecordTransfer_ObjectLost();
+std::int32_t RXMSGHANDLER_RecordTransfer_GetLostCount();
 // Called by the decoders after every live status: a gauge streaming a record sends no status
 // until the stream is over, so the first status after data has arrived ends the transfer.
 void RXMSGHANDLER_CheckForEndOfRecordTransfer();

@@ -1,10 +1,14 @@
 #include "tests/emulator/families/Families.h"
 
+#include "tests/emulator/GaugeEmulator.h"
+#include "tests/emulator/families/ZelnorFamily.h"
+
 namespace emu {
 
 void registerAllFamilies()
 {
     // Each gauge family the emulator plays registers itself here as it is added.
+    registerFamily("zelnor", [](int gaugeType) { return std::make_unique<ZelnorFamily>(gaugeType); });
 }
 
 } // namespace emu

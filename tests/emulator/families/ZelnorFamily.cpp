@@ -1,0 +1,425 @@
+#include "tests/emulator/families/ZelnorFamily.h"
+
+#include <algorithm>
+
+namespace emu {
+
+namespace {
+
+// Gauge messages (family 2) and the program's commands.
+constexpr std::uint16_t kCmdAck = 0x0201;
+constexpr std::uint16_t kOldStatus = 0x0202;
+constexpr std::uint16_t kBScanList = 0x0205;
+constexpr std::uint16_t kBScanHeader = 0x0206;
+constexpr std::uint16_t kBScanPoints = 0x0207;
+constexpr std::uint16_t kRecordHeader = 0x0208;
+constexpr std::uint16_t kRecordPoint = 0x0209;
+constexpr std::uint16_t kStatus = 0x020A;
+constexpr std::uint16_t kUserFields = 0x020B;
+constexpr std::uint16_t kRecordList = 0x020C;
+
+constexpr std::uint16_t kPcAck = 0x8201;
+constexpr std::uint16_t kPcDateTime = 0x8203;
+constexpr std::uint16_t kPcDelete = 0x820A;
+constexpr std::uint16_t kPcBScanList = 0x820C;
+constexpr std::uint16_t kPcBScanFile = 0x820D;
+constexpr std::uint16_t kPcDeleteBScan = 0x820E;
+constexpr std::uint16_t kPcRecordList = 0x8212;
+constexpr std::uint16_t kPcRecordFile = 0x8213;
+
+constexpr std::uint16_t kErrNoSuchFile = 2;
+constexpr std::uint16_t kErrGuard = 3;
+
+// A text field of the frame, as far as its zero or its width.
+std::string textAt(const std::vector<std::uint8_t> &p, std::size_t at, std::size_t width)
+{
+    std::string s;
+    for (std::size_t i = at; i < at + width && i < p.size() && p[i] != 0; ++i) s += static_cast<char>(p[i]);
+    return s;
+}
+
+// An echo at its time within the span, on a quiet base line.
+std::vector<std::uint8_t> ascan(std::size_t n, std::int32_t echoTime, std::int32_t span)
+{
+    std::vector<std::uint8_t> s(n, 8);
+    if (span > 0 && echoTime > 0 && echoTime < span) {
+        const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(echoTime) * static_cast<std::int64_t>(n) / span);
+        for (std::size_t i = at; i < std::min(n, at + 6); ++i) s[i] = static_cast<std::uint8_t>(200 - 30 * (i - at));
+    }
+    return s;
+}
+
+Payload &markers(Payload &p, std::int32_t echoTime)
+{
+    p.i32(echoTime).u8(200);
+    p.i32(0).u8(0);
+    return p.i32(0).u8(0);
+}
+
+ZelnorRecord demoLinear()
+{
+    ZelnorRecord r;
+    r.name = "LINE-01";
+    r.title = "Tank 3 shell";
+    r.recordType = 1;
+    r.dim1 = 5;
+    r.dim2 = 1;
+    r.stamp = 789000000;
+    r.location = "North yard";
+    r.surveyor = "JD";
+    r.comments = {"Pitting", "Coating", "Weld", "", "", "", "", ""};
+    r.userFields = {{"Plate", "A4"}, {"Coat", "Epoxy"}};
+    for (std::int16_t i = 1; i <= 5; ++i) {
+        ZelnorPoint p;
+        p.name = "P" + std::to_string(i);
+        p.pointIndex = i;
+        p.echoTime = 3378 + 20 * i;
+        p.stamp = 789000000 + static_cast<std::uint32_t>(i);
+        p.commentMask = static_cast<std::uint8_t>(i == 2 ? 0x03 : 0);
+        r.points.push_back(p);
+    }
+    return r;
+}
+
+ZelnorRecord demoGrid()
+{
+    ZelnorRecord r;
+    r.name = "GRID-01";
+    r.recordType = 2;
+    r.dim1 = 3;
+    r.dim2 = 2;
+    r.stamp = 789100000;
+    for (std::int16_t row = 1; row <= 2; ++row)
+        for (std::int16_t col = 1; col <= 3; ++col) {
+            ZelnorPoint p;
+            p.name = "A" + std::to_string(col) + "-" + std::to_string(row);
+            p.pointIndex = static_cast<std::int16_t>((row - 1) * 3 + col);
+            p.axis1 = col;
+            p.axis2 = row;
+            p.echoTime = 3300 + 10 * p.pointIndex;
+            r.points.push_back(p);
+        }
+    return r;
+}
+
+ZelnorBScan demoBScan()
+{
+    ZelnorBScan b;
+    b.name = "BSCAN-01";
+    b.label = "Pipe run 7";
+    b.stamp = 789200000;
+    for (int i = 0; i < 30; ++i) b.echoTimes.push_back(3300 + 15 * (i % 7));
+    return b;
+}
+
+} // namespace
+
+ZelnorFamily::ZelnorFamily(int gaugeType)
+    : m_gaugeType(gaugeType == 10 ? 10 : 6), m_records{demoLinear(), demoGrid()}, m_bscans{demoBScan()}
+{
+}
+
+// --- controls -------------------------------------------------------------------------------------
+
+void ZelnorFamily::setStatusInterval(std::chrono::milliseconds interval)
+{
+    std::lock_guard lock(m_mutex);
+    m_interval = interval;
+}
+void ZelnorFamily::setOldStatus(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_oldStatus = on;
+}
+void ZelnorFamily::setProbeCode(const std::string &code)
+{
+    std::lock_guard lock(m_mutex);
+    m_probe = code;
+}
+void ZelnorFamily::setReading(std::int32_t echoTimeNs, bool valid, bool imperial)
+{
+    std::lock_guard lock(m_mutex);
+    m_echoTime = echoTimeNs;
+    m_valid = valid;
+    m_imperial = imperial;
+}
+void ZelnorFamily::setSerialNumber(std::uint32_t serial)
+{
+    std::lock_guard lock(m_mutex);
+    m_serial = serial;
+}
+void ZelnorFamily::setRecords(std::vector<ZelnorRecord> records)
+{
+    std::lock_guard lock(m_mutex);
+    m_records = std::move(records);
+}
+std::vector<ZelnorRecord> ZelnorFamily::records() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_records;
+}
+void ZelnorFamily::setBScans(std::vector<ZelnorBScan> bscans)
+{
+    std::lock_guard lock(m_mutex);
+    m_bscans = std::move(bscans);
+}
+std::vector<ZelnorBScan> ZelnorFamily::bscans() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bscans;
+}
+void ZelnorFamily::setBScanPointsPerMessage(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_bscanPerMessage = std::clamp(n, 1, 23);
+}
+void ZelnorFamily::goSilentAfterStreamMessages(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_silentAfter = n > 0 ? m_streamSent + n : 0;
+}
+int ZelnorFamily::acknowledgements() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_acks;
+}
+int ZelnorFamily::streamMessagesSent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_streamSent;
+}
+bool ZelnorFamily::streaming() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_stream.empty();
+}
+int ZelnorFamily::aborts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_aborts;
+}
+int ZelnorFamily::templateDeletes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_templateDeletes;
+}
+std::optional<std::array<std::uint8_t, 6>> ZelnorFamily::dateTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dateTime;
+}
+
+// --- frames ---------------------------------------------------------------------------------------
+
+Frame ZelnorFamily::statusFrame() const
+{
+    constexpr std::int32_t span = 20000;
+    Payload p;
+    p.u16(0x0102).u16(0x0A0B);  // gauge words 2 and 1
+    p.u8(static_cast<std::uint8_t>(m_gaugeType)).u32(m_serial).u8(7).u16(0x0203);
+    p.u16(1).u16(2).u16(3);
+    p.text(m_probe, 8);
+    p.u8(1).u8(1).u8(2).u8(10);  // single echo, medium resolution, full wave, 10 per us
+    p.u16(m_imperial ? 2330 : 5920);
+    p.raw(std::vector<std::uint8_t>(14, 0));
+    p.u8(200).u16(12);
+    p.u8(static_cast<std::uint8_t>((m_imperial ? 0x01 : 0) | (m_valid ? 0x04 : 0)));
+    p.u8(m_valid ? 0 : 3);
+    p.i32(m_echoTime);
+    markers(p, m_echoTime);
+    p.i32(1500).u16(42).i32(span);
+    p.raw(ascan(640, m_echoTime, span));
+    return {kStatus, p.bytes};
+}
+
+Frame ZelnorFamily::oldStatusFrame() const
+{
+    Payload p;
+    p.u16(0).u16(0).u8(static_cast<std::uint8_t>(m_gaugeType)).u32(m_serial).u8(7);
+    p.raw(std::vector<std::uint8_t>(30, 0));  // an older layout the program no longer reads
+    return {kOldStatus, p.bytes};
+}
+
+Frame ZelnorFamily::recordListFrame() const
+{
+    Payload p;
+    p.u16(static_cast<std::uint16_t>(m_records.size()));
+    for (const ZelnorRecord &r : m_records) {
+        p.text(r.name, 30).u8(r.recordType).u32(r.stamp);
+        p.u16(static_cast<std::uint16_t>(r.points.size()));
+    }
+    return {kRecordList, p.bytes};
+}
+
+Frame ZelnorFamily::bscanListFrame() const
+{
+    Payload p;
+    p.u16(static_cast<std::uint16_t>(m_bscans.size()));
+    for (const ZelnorBScan &b : m_bscans) {
+        p.text(b.name, 30).text(b.label, 30).u32(b.stamp);
+        p.u16(static_cast<std::uint16_t>(b.echoTimes.size()));
+    }
+    return {kBScanList, p.bytes};
+}
+
+std::vector<Frame> ZelnorFamily::recordStream(const ZelnorRecord &r) const
+{
+    std::vector<Frame> out;
+    Payload h;
+    h.text(r.name, 20).text(r.title, 20).u32(m_serial);
+    h.raw(std::vector<std::uint8_t>(80, 0));
+    h.u8(r.units).u8(r.recordType).u8(r.gridType);
+    h.u16(static_cast<std::uint16_t>(r.dim1)).u16(static_cast<std::uint16_t>(r.dim2));
+    h.raw(std::vector<std::uint8_t>(24, 0));
+    h.u32(r.stamp).text(r.extraText, 64).text(r.location, 16).text(r.surveyor, 16);
+    for (const std::string &c : r.comments) h.text(c, 25);
+    h.u8(7).u8(static_cast<std::uint8_t>(m_gaugeType));
+    out.push_back({kRecordHeader, h.bytes});
+
+    if (!r.userFields.empty()) {
+        Payload u;
+        u.u8(static_cast<std::uint8_t>(r.userFields.size()));
+        std::int8_t code = 1;
+        for (const auto &[fieldName, value] : r.userFields)
+            u.u8(static_cast<std::uint8_t>(code++)).text(fieldName, 16).text(value, 16);
+        out.push_back({kUserFields, u.bytes});
+    }
+
+    constexpr std::int32_t span = 10000;
+    for (const ZelnorPoint &pt : r.points) {
+        Payload p;
+        p.text(pt.name, 20);
+        p.u16(static_cast<std::uint16_t>(pt.pointIndex)).u16(static_cast<std::uint16_t>(pt.axis1));
+        p.u16(static_cast<std::uint16_t>(pt.axis2)).u8(static_cast<std::uint8_t>(pt.radial));
+        p.u8(pt.commentMask).u32(pt.stamp);
+        p.u8(pt.mode).u8(pt.resolution).u8(10).u8(pt.layerpass).u16(pt.velocity);
+        p.text(pt.probe, 8).u16(static_cast<std::uint16_t>(pt.tempComp)).u8(pt.valueType);
+        markers(p, pt.echoTime);
+        p.u16(1500).u8(2).u16(40).i32(span).i32(pt.echoTime).i32(pt.refTime).i32(pt.minTime);
+        p.raw(ascan(320, pt.echoTime, span));
+        out.push_back({kRecordPoint, p.bytes});
+    }
+    return out;
+}
+
+std::vector<Frame> ZelnorFamily::bscanStream(const ZelnorBScan &b) const
+{
+    std::vector<Frame> out;
+    const auto n = static_cast<std::int32_t>(b.echoTimes.size());
+    Payload h;
+    h.raw(std::vector<std::uint8_t>(30, 0)).text(b.name, 30).u32(b.stamp).u8(b.units).u8(b.mode);
+    h.text(b.probe, 8).u16(b.velocity).u16(0).u16(123);
+    h.i32(2700).i32(n).i32(n * 100).i32(100).i32(25000).i32(n * 5000);
+    out.push_back({kBScanHeader, h.bytes});
+
+    constexpr std::int32_t span = 20000;
+    for (std::int32_t first = 0; first < n; first += m_bscanPerMessage) {
+        const std::int32_t count = std::min(m_bscanPerMessage, n - first);
+        Payload p;
+        p.u16(static_cast<std::uint16_t>(count));
+        for (std::int32_t i = first; i < first + count; ++i) {
+            const std::int32_t echo = b.echoTimes[static_cast<std::size_t>(i)];
+            p.u16(static_cast<std::uint16_t>(i + 1)).i32(echo).i32(span);
+            p.raw(ascan(320, echo, span));
+            markers(p, echo);
+        }
+        out.push_back({kBScanPoints, p.bytes});
+    }
+    return out;
+}
+
+void ZelnorFamily::answer(GaugeEmulator &emu, std::uint16_t commandId, bool accepted, std::uint16_t error)
+{
+    emu.send(kCmdAck, Payload().u8(accepted ? 'A' : 'E').u16(error).u16(commandId).bytes);
+}
+
+// --- behaviour ------------------------------------------------------------------------------------
+
+void ZelnorFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_stream.empty()) {
+        // The gauge streams one message at a time and sends no status meanwhile.
+        if (m_awaitingAck) return;
+        emu.send(m_stream.front());
+        m_awaitingAck = true;
+        ++m_streamSent;
+        if (m_silentAfter > 0 && m_streamSent >= m_silentAfter) emu.setSilent(true);
+        return;
+    }
+    if (now - m_lastStatus < m_interval) return;
+    m_lastStatus = now;
+    emu.send(m_oldStatus ? oldStatusFrame() : statusFrame());
+}
+
+void ZelnorFamily::onFrame(GaugeEmulator &emu, const Frame &frame)
+{
+    std::lock_guard lock(m_mutex);
+    const std::vector<std::uint8_t> &p = frame.payload;
+    switch (frame.id) {
+    case kPcAck:
+        if (p.size() < 3) return;
+        if (p[2] == 1) {
+            // Abort: whatever was still to go is dropped, the status stream resumes.
+            ++m_aborts;
+            m_stream.clear();
+            m_awaitingAck = false;
+        } else if (m_awaitingAck && p[0] == 'A') {
+            ++m_acks;
+            m_stream.erase(m_stream.begin());
+            m_awaitingAck = false;
+        }
+        return;
+    case kPcDateTime:
+        if (p.size() >= 6) m_dateTime = std::array<std::uint8_t, 6>{p[0], p[1], p[2], p[3], p[4], p[5]};
+        return;
+    case kPcRecordList:
+        if (m_stream.empty()) m_stream.push_back(recordListFrame());
+        return;
+    case kPcBScanList:
+        if (m_stream.empty()) m_stream.push_back(bscanListFrame());
+        return;
+    case kPcRecordFile: {
+        const std::string wanted = textAt(p, 0, 30);
+        for (const ZelnorRecord &r : m_records)
+            if (r.name == wanted && m_stream.empty()) m_stream = recordStream(r);
+        return;
+    }
+    case kPcBScanFile: {
+        const std::string wanted = textAt(p, 0, 30);
+        for (const ZelnorBScan &b : m_bscans)
+            if (b.name == wanted && m_stream.empty()) m_stream = bscanStream(b);
+        return;
+    }
+    case kPcDelete: {
+        if (p.size() < 33) return;
+        const auto guard = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+        const std::string target = textAt(p, 3, 30);
+        if (guard != kDeleteGuard) return answer(emu, frame.id, false, kErrGuard);
+        if (p[2] == 'T') {
+            ++m_templateDeletes;
+            return answer(emu, frame.id, true, 0);
+        }
+        if (p[2] != 'R') return answer(emu, frame.id, false, kErrNoSuchFile);
+        if (target == "delete_all") {
+            m_records.clear();
+            return answer(emu, frame.id, true, 0);
+        }
+        const auto gone = std::erase_if(m_records, [&](const ZelnorRecord &r) { return r.name == target; });
+        return answer(emu, frame.id, gone > 0, gone > 0 ? 0 : kErrNoSuchFile);
+    }
+    case kPcDeleteBScan: {
+        const std::string target = textAt(p, 0, 30);
+        if (target == "delete_all") {
+            m_bscans.clear();
+            return answer(emu, frame.id, true, 0);
+        }
+        const auto gone = std::erase_if(m_bscans, [&](const ZelnorBScan &b) { return b.name == target; });
+        return answer(emu, frame.id, gone > 0, gone > 0 ? 0 : kErrNoSuchFile);
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace emu
