@@ -10,6 +10,7 @@
 #include "link/LinkUiHooks.h"
 #include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
+#include "link/families/RegisterFamily_ZELNOR.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainMenu.h"
@@ -175,6 +176,8 @@ int APP_StartUp()
         return 1;
     }
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
+    // Each gauge family plugs its decoder and commands into the link's tables.
+    ZELNOR_RegisterFamily();
     ZELMO_FILETRANSFER_Initialise();
 
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
