@@ -35,7 +35,8 @@ void restartWatchdog(Panel &p)
 {
     // Only while files are being fetched: a late progress event (a copied file reports its 100
     // percent after its end) must not start a watchdog that fires during the import.
-    if (p.ui && p.fetching && !p.abort && !p.allDone) p.ui->watchdog->start(msec(GAUGEFILES_GetTimings().transferWatchdog));
+    if (p.ui && p.fetching && !p.abort && !p.allDone)
+        p.ui->watchdog->start(msec(GAUGEFILES_GetTimings().transferWatchdog));
 }
 
 void setupPanel(Panel &p)
@@ -251,9 +252,10 @@ int Run(Panel &p, const Variant &v, const GaugeFileList &list, GaugeFileList *fi
     if (v.copiesFiles && !copiedFilesAvailable(v)) {
         LogPrintf("%s Transfer: file transfer from gauge type %d is not available",
                   v.bscan ? "B-Scan" : "Record", v.gaugeType);
-        platform::MessagePopup(v.title, v.bscan
-            ? "B-Scan Files cannot be transferred from this gauge:\rits file transfer is not available in this version."
-            : "Record Files cannot be transferred from this gauge:\rits file transfer is not available in this version.");
+        platform::MessagePopup(v.title, v.bscan ? "B-Scan Files cannot be transferred from this gauge:\r"
+                                                  "its file transfer is not available in this version."
+                                                : "Record Files cannot be transferred from this gauge:\r"
+                                                  "its file transfer is not available in this version.");
         return TSR_ERR_FAILED;
     }
 
