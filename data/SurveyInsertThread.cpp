@@ -33,6 +33,7 @@ bool gImplicitTransfer = false;
 std::atomic<bool> gGroupRefused{false};
 std::atomic<bool> gBScanRefused{false};
 std::atomic<bool> gSimulateFull{false};
+std::atomic<std::uint32_t> gLost{0};
 
 void endTransfer(bool records, const char *endLine, int count, bool withCount)
 {
@@ -125,7 +126,10 @@ void cbNewDataObject()
             if (state == 0) gImplicitTransfer = true;
             gState = running;
         }
-        if (insert(item)) ++count;
+        if (insert(item))
+            ++count;
+        else
+            ++gLost;
     }
     const int state = gState;
     // A stopped transfer ends after its drain even when the drain placed nothing; a transfer
@@ -234,12 +238,15 @@ int SURVEYINSERT_Destroy()
 
 int SURVEYINSERT_WriteObject(const SurveyInsertItem *item)
 {
-    if (!item || !gObjects || !gRunning) {
+    if (!item) return TSR_ERR_QUEUE_FULL;
+    if (!gObjects || !gRunning) {
+        ++gLost;
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteObject::Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }
     const bool partOfRecord = item->eType == SURVEYINSERT_MPOINT || item->eType == SURVEYINSERT_USERFIELD;
     if ((partOfRecord && gGroupRefused) || (item->eType == SURVEYINSERT_BSCAN_MPOINT && gBScanRefused)) {
+        ++gLost;
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteObject::Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }
@@ -247,6 +254,7 @@ int SURVEYINSERT_WriteObject(const SurveyInsertItem *item)
     if (item->eType == SURVEYINSERT_GROUP) gGroupRefused = !ok;
     if (item->eType == SURVEYINSERT_BSCAN) gBScanRefused = !ok;
     if (!ok) {
+        ++gLost;
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteObject::Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }
@@ -289,5 +297,7 @@ bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds)
     }
     return true;
 }
+
+std::uint32_t SURVEYINSERT_GetLostCount() { return gLost.load(); }
 
 void SURVEYINSERT_SimulateFullQueue(bool full) { gSimulateFull = full; }

@@ -54,5 +54,9 @@ const char *SURVEYINSERT_TransferMessageName(int message);
 // Waits, processing events, until the queue is empty and the thread ready: true, or false after
 // `timeoutSeconds` (the caller tells the user and does not start its transfer).
 bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds);
+// Objects that never reached the survey since the program started: writes refused (their
+// producer frees them) and objects the thread could not place. It only grows; a transfer reads it
+// before and after a file to know whether anything of that file was lost.
+std::uint32_t SURVEYINSERT_GetLostCount();
 // Makes every object write fail as if the queue were full (tests of the producers' paths).
 void SURVEYINSERT_SimulateFullQueue(bool full);

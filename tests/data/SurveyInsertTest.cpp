@@ -108,6 +108,7 @@ TEST_F(SurveyInsert, StopWithAnEmptyQueueEndsAtOnce)
 TEST_F(SurveyInsert, OrphansAndUnknownKindsAreDroppedAndTheThreadAlwaysReturnsToReady)
 {
     // A point and a B-scan reading with nothing to go into, and an unknown kind.
+    const std::uint32_t lost = SURVEYINSERT_GetLostCount();
     ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
     write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
     write(SURVEYINSERT_MakeItem(Measurement{}));
@@ -117,6 +118,7 @@ TEST_F(SurveyInsert, OrphansAndUnknownKindsAreDroppedAndTheThreadAlwaysReturnsTo
     ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
     ASSERT_TRUE(waitReady());
     EXPECT_TRUE(SURVEY_Get()->groups.empty());
+    EXPECT_EQ(SURVEYINSERT_GetLostCount(), lost + 2);  // the two objects, not the unknown kind
 
     // Objects that come after the stop message (or with no transfer announced) still end up
     // ending their transfer: the next transfer never waits for ever.
@@ -129,6 +131,7 @@ TEST_F(SurveyInsert, OrphansAndUnknownKindsAreDroppedAndTheThreadAlwaysReturnsTo
 
 TEST_F(SurveyInsert, PointsOfARefusedRecordNeverLandInTheRecordBefore)
 {
+    const std::uint32_t lost = SURVEYINSERT_GetLostCount();
     ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
     write(SURVEYINSERT_MakeItem(group("first", 1)));
     write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
@@ -147,6 +150,7 @@ TEST_F(SurveyInsert, PointsOfARefusedRecordNeverLandInTheRecordBefore)
     ASSERT_EQ(s.groups.size(), 2u);
     EXPECT_EQ(s.groups[0].mpoints->size(), 1u);
     EXPECT_EQ(s.groups[1].mpoints->size(), 1u);
+    EXPECT_EQ(SURVEYINSERT_GetLostCount(), lost + 2);  // the refused record and its point
 }
 
 TEST_F(SurveyInsert, BScansAndTheirReadings)

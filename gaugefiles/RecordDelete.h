@@ -1,0 +1,11 @@
+#pragma once
+// Deletion of record files on the gauge, one request per file.
+
+#include "link/TransferQueues.h"
+
+#include <vector>
+
+// Sends one delete request for each SELECTED entry, in list order, pausing 0.1 s (processing
+// events) after every entry; no answer is awaited. A file named "delete_all" is skipped with a
+// log line: the gauge reads that name as every record. Returns 0.
+int RecordDelete_DeleteFromGauge(const std::vector<GaugeFileEntry> &list);
