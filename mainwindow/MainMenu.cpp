@@ -4,7 +4,11 @@
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
 #include "data/TextStrings.h"
+#include "gaugefiles/BScanFileListPanel.h"
+#include "gaugefiles/RecordFileListPanel.h"
 #include "link/Connection.h"
+#include "link/SendToGauge.h"
+#include "platform/Popups.h"
 #include "link/PanelData.h"
 #include "platform/CalTime.h"
 #include "mainwindow/AScanGraph.h"
@@ -110,6 +114,7 @@ bool MAINMENU_CommandAvailable(int n)
     switch (n) {
     case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
     case 23: case 25:                                           // Connect
+    case 42: case 43: case 45: case 46: case 49: case 56:       // Gauge
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
@@ -226,7 +231,44 @@ void cbMenuConnect(int n)
     }
 }
 void cbMenuSetup(int) {}
-void cbMenuGauge(int) {}
+// The three "delete everything" questions: Enter deletes, Escape cancels.
+static bool confirmDeleteAll(const char *title, const char *text)
+{
+    return platform::GenericMessagePopup(title, text, {"Delete", "Cancel"}, 1, 2) == 1;
+}
+
+void cbMenuGauge(int n)
+{
+    switch (n) {
+    case 42:
+        if (*APPSETTINGS_GetGaugeOptions() & GO_RECORD_FILE_LIST) RecordFileList_DisplayPanel();
+        break;
+    case 43:
+        if (confirmDeleteAll("Delete all Records",
+                             "Confirm you want to Delete all the Data Logger Records from the gauges memory?\r"
+                             "This can not be un-done."))
+            SENDTOGAUGE_DeleteAllRecords();
+        break;
+    case 45:
+        if (BScanFileList_DisplayPanel() == 0) MAINPANEL_SetVisibleMeasurementTab(2);
+        break;
+    case 46:
+        if (confirmDeleteAll("Delete all B-Scan Files",
+                             "Confirm you want to Delete all the B-Scan Files from the gauges memory?\r"))
+            SENDTOGAUGE_DeleteBScanFile("delete_all");
+        break;
+    case 49:
+        if (confirmDeleteAll("Delete all Templates",
+                             "Confirm you want to Delete all the Data Logger Templates from the gauges memory?\r"))
+            SENDTOGAUGE_DeleteAllTemplates();
+        break;
+    case 56:
+        SENDTOGAUGE_SetDateTime();
+        break;
+    default:
+        break;
+    }
+}
 
 void cbMenuView(int n)
 {
