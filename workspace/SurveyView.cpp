@@ -508,20 +508,26 @@ void cbMPointContextMenu_Properties()
     }
 }
 
+// The selected point and its record, when the record may be changed; a Protected record gets
+// the refusal under `title` ("Unable to Rename", "Unable to Delete") and false.
+static bool changeablePoint(const char *title, const char *refusal, int &record, int &point, SurveyMPoint &p)
+{
+    SurveyGroup g{};
+    if (!selectedPositions(record, point, true) || SURVEY_GetGroupByIndex(&g, record) != 0 ||
+        SURVEY_GetGroupMPointByIndex(&p, record, point) != 0)
+        return false;
+    if (g.protect != GROUP_PROTECTED) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "Record '%s' is Protected\r%s", g.name, refusal);
+    platform::MessagePopup(title, text);
+    return false;
+}
+
 void cbMPointContextMenu_Rename()
 {
     int record, point;
-    SurveyGroup g{};
     SurveyMPoint p{};
-    if (!selectedPositions(record, point, true) || SURVEY_GetGroupByIndex(&g, record) != 0 ||
-        SURVEY_GetGroupMPointByIndex(&p, record, point) != 0)
-        return;
-    char text[160];
-    if (g.protect == GROUP_PROTECTED) {
-        std::snprintf(text, sizeof text, "Record '%s' is Protected\rUnable to Rename", g.name);
-        platform::MessagePopup("Rename Measurement Point", text);
-        return;
-    }
+    if (!changeablePoint("Rename Measurement Point", "Unable to Rename", record, point, p)) return;
     const std::string name = prompt("Rename Measurement Point", p.name);
     if (name == "\x01" || name.empty()) return;
     platform::copyText(p.name, name.c_str());
@@ -532,17 +538,9 @@ void cbMPointContextMenu_Rename()
 void cbMPointContextMenu_Delete()
 {
     int record, point;
-    SurveyGroup g{};
     SurveyMPoint p{};
-    if (!selectedPositions(record, point, true) || SURVEY_GetGroupByIndex(&g, record) != 0 ||
-        SURVEY_GetGroupMPointByIndex(&p, record, point) != 0)
-        return;
+    if (!changeablePoint("Delete Measurement Point", "Unable to Delete", record, point, p)) return;
     char text[160];
-    if (g.protect == GROUP_PROTECTED) {
-        std::snprintf(text, sizeof text, "Record '%s' is Protected\rUnable to Delete", g.name);
-        platform::MessagePopup("Delete Measurement Point", text);
-        return;
-    }
     std::snprintf(text, sizeof text, "Confirm delete of Point '%s'", p.name);
     if (platform::GenericMessagePopup("Delete Measurement Point", text, {"Delete", "Cancel"}, 1, 2) != 1) return;
     SURVEY_DeleteGroupMPointByIndex(record, point);
