@@ -56,15 +56,15 @@ int BSCANEXPORT_ExportToCSV(const SurveyBScan *bscan)
     // The name comes from the gauge: offer it only as a plain file name.
     const std::string name(field(bscan->name));
     char plain[sizeof bscan->name];
-    std::string spec = "*.csv";
+    std::string fileSpec = "*.csv";
     if (MYFILEUTILS_MakePlainFilename(name.c_str(), plain, sizeof plain) == 0)
-        spec = std::string(plain) + platform::CALTIME_FormatNow("_%d%m%y_%H%M") + ".csv";
+        fileSpec = std::string(plain) + platform::CALTIME_FormatNow("_%d%m%y_%H%M") + ".csv";
 
     char docs[APPSETTINGS_PATH_LEN] = {};
     if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
     platform::FilePopupRequest request;
     request.defaultFolder = docs;
-    request.defaultFile = spec;
+    request.defaultFile = fileSpec;
     request.filter = "*.csv";
     request.title = "Export B-Scan to CSV File";
     request.save = true;

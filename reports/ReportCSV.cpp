@@ -471,11 +471,11 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     const int n = static_cast<int>(survey->groups.size());
 
     if (!(choices & CSVREPORT_CHOICE_ONE_FILE_PER_RECORD)) {
-        std::string spec;
-        REPORTCSV_MakeDefaultFileSpec(*survey, std::string(), spec);
+        std::string fileSpec;
+        REPORTCSV_MakeDefaultFileSpec(*survey, std::string(), fileSpec);
         platform::FilePopupRequest request;
         request.defaultFolder = documentsFolder();
-        request.defaultFile = spec;
+        request.defaultFile = fileSpec;
         request.filter = "*.csv";
         request.title = kReportTitle;
         request.save = true;

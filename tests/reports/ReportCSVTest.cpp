@@ -665,14 +665,14 @@ TEST_F(ReportCSV, DefaultFileSpecFollowsTheSurveyName)
         SCOPED_TRACE(c.filename);
         Survey survey;
         platform::copyText(survey.info.filename, c.filename);
-        std::string spec;
+        std::string fileSpec;
         const std::string before = platform::CALTIME_FormatNow("%d%m%y_%H%M");
-        EXPECT_EQ(REPORTCSV_MakeDefaultFileSpec(survey, c.folder, spec), 0);
+        EXPECT_EQ(REPORTCSV_MakeDefaultFileSpec(survey, c.folder, fileSpec), 0);
         const std::string after = platform::CALTIME_FormatNow("%d%m%y_%H%M");
-        EXPECT_TRUE(std::regex_match(spec, std::regex(c.pattern))) << spec;
-        if (spec != "*.csv") {
-            EXPECT_TRUE(spec.find(before) != std::string::npos || spec.find(after) != std::string::npos)
-                << spec;
+        EXPECT_TRUE(std::regex_match(fileSpec, std::regex(c.pattern))) << fileSpec;
+        if (fileSpec != "*.csv") {
+            EXPECT_TRUE(fileSpec.find(before) != std::string::npos || fileSpec.find(after) != std::string::npos)
+                << fileSpec;
         }
     }
 }
