@@ -45,8 +45,11 @@ bool processUntil(const std::function<bool()> &done, int ms = 15000)
     return true;
 }
 
+// When set, the user presses Abort once the gauge has streamed this many messages.
+std::function<bool()> gAbortWhen;
+
 // Plays the user in front of the program's dialogs: in a file list, tick everything and press
-// Transfer; a transfer panel is watched until it closes by itself.
+// Transfer; a transfer panel is watched until it closes by itself (or aborted, when asked).
 int user(QDialog &dlg)
 {
     if (dlg.objectName() == QStringLiteral("RecordFileList") || dlg.objectName() == QStringLiteral("BScanFileList")) {
@@ -58,6 +61,10 @@ int user(QDialog &dlg)
     }
     bool finished = false;
     QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
+    if (gAbortWhen) {
+        EXPECT_TRUE(processUntil([&] { return finished || gAbortWhen(); }));
+        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("AbortButton")); b && !finished) b->click();
+    }
     EXPECT_TRUE(processUntil([&] { return finished; }, 30000)) << dlg.objectName().toStdString();
     return dlg.result();
 }
@@ -85,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        gAbortWhen = nullptr;
         platform::PLATFORM_SetDialogHook({});
         APP_ShutDown();
         gauge.stop();
@@ -145,4 +153,19 @@ TEST_F(ZelnorEndToEnd, AGaugeFallingSilentEndsInTheWatchdogNotAHang)
     EXPECT_TRUE(watchdog);
     ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
     for (const SurveyGroup &g : SURVEY_Get()->groups) EXPECT_TRUE(g.mpoints != nullptr);
+}
+
+TEST_F(ZelnorEndToEnd, AnAbortInTheMiddleLeavesTheSurveyConsistent)
+{
+    answerConfirmations(1);
+    gAbortWhen = [this] { return zelnor->acknowledgements() >= 3; };
+    ghMainPanel->menuItem(42)->trigger();
+    ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
+    EXPECT_EQ(zelnor->aborts(), 1);
+    // Not every record came; what did is whole enough to show, save and open again.
+    EXPECT_LT(SURVEY_GetNumberOfGroups(), static_cast<int>(zelnor->records().size()));
+    for (const SurveyGroup &g : SURVEY_Get()->groups) EXPECT_TRUE(g.mpoints && g.userFields);
+    const std::string path = testsupport::TempHome() + "/aborted.dat";
+    ASSERT_EQ(SURVEYFILE_SaveToFile(SURVEY_Get(), path.c_str()), 0);
+    EXPECT_EQ(SURVEYFILE_ReadFromFile(path.c_str()), 0);
 }
