@@ -1,7 +1,8 @@
 // tessara-emulator: plays a gauge on a pseudo-terminal so the program can be tried without one.
 //
-//   tessara-emulator --family NAME [--type N] [--link PATH]
+//   tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]
 //
+// --records and --points replace a ZELNOR gauge's stored records by N records of M points each.
 // It prints the device to point the program at (TESSARA_COM3=/dev/pts/N tessara), or makes
 // PATH a link to it. Commands on standard input change the line while it runs:
 //   crc N      the next N frames carry a bad CRC
@@ -13,6 +14,7 @@
 
 #include "tests/emulator/GaugeEmulator.h"
 #include "tests/emulator/families/Families.h"
+#include "tests/emulator/families/ZelnorFamily.h"
 
 #include <csignal>
 #include <cstdio>
@@ -38,12 +40,14 @@ int main(int argc, char **argv)
 {
     emu::registerAllFamilies();
     std::string family, link;
-    int type = 0;
+    int type = 0, records = -1, points = 10;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--family" && i + 1 < argc) family = argv[++i];
         else if (a == "--type" && i + 1 < argc) type = std::atoi(argv[++i]);
         else if (a == "--link" && i + 1 < argc) link = argv[++i];
+        else if (a == "--records" && i + 1 < argc) records = std::atoi(argv[++i]);
+        else if (a == "--points" && i + 1 < argc) points = std::atoi(argv[++i]);
         else {
             usage();
             return 2;
@@ -53,6 +57,23 @@ int main(int argc, char **argv)
     if (!fam) {
         usage();
         return 2;
+    }
+    if (auto *zelnor = dynamic_cast<emu::ZelnorFamily *>(fam.get()); zelnor && records >= 0) {
+        std::vector<emu::ZelnorRecord> stored;
+        for (int r = 0; r < records; ++r) {
+            emu::ZelnorRecord rec;
+            rec.name = "R" + std::to_string(1000 + r);
+            rec.dim1 = static_cast<std::int16_t>(points);
+            for (int p = 0; p < points; ++p) {
+                emu::ZelnorPoint pt;
+                pt.name = "P" + std::to_string(p + 1);
+                pt.pointIndex = static_cast<std::int16_t>(p);
+                pt.axis1 = static_cast<std::int16_t>(p);
+                rec.points.push_back(pt);
+            }
+            stored.push_back(std::move(rec));
+        }
+        zelnor->setRecords(std::move(stored));
     }
     emu::GaugeEmulator emulator;
     if (!emulator.open()) {
