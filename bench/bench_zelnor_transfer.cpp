@@ -10,6 +10,7 @@
 #include "link/SendToGauge.h"
 #include "link/TransferQueues.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
+#include "platform/EventLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,8 @@ bool processUntil(const std::function<bool()> &done, int ms = 60000)
     t.start();
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps in the event loop: a spinning wait would count as the program's CPU.
+        platform::PLATFORM_DelayProcessingEvents(0.002);
     }
     return true;
 }
