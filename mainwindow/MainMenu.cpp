@@ -14,6 +14,7 @@
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainPanel.h"
+#include "mainwindow/ProbeProcedures.h"
 #include "panels/MainPanelUI.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenFile.h"
@@ -114,7 +115,8 @@ bool MAINMENU_CommandAvailable(int n)
     switch (n) {
     case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
     case 23: case 25:                                           // Connect
-    case 42: case 43: case 45: case 46: case 49: case 56:       // Gauge
+    case 31:                                                    // Setup
+    case 42: case 43: case 45: case 46: case 49: case 54: case 56:  // Gauge
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
@@ -230,7 +232,10 @@ void cbMenuConnect(int n)
         if (Connection_DisconnectFromGauge() == 0) PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
     }
 }
-void cbMenuSetup(int) {}
+void cbMenuSetup(int n)
+{
+    if (n == 31) PROBE_StartSetProbeGain(0);
+}
 // The three "delete everything" questions: Enter deletes, Escape cancels.
 static bool confirmDeleteAll(const char *title, const char *text)
 {
@@ -261,6 +266,9 @@ void cbMenuGauge(int n)
         if (confirmDeleteAll("Delete all Templates",
                              "Confirm you want to Delete all the Data Logger Templates from the gauges memory?\r"))
             SENDTOGAUGE_DeleteAllTemplates();
+        break;
+    case 54:
+        PROBE_DoProbeZero(0);
         break;
     case 56:
         SENDTOGAUGE_SetDateTime();

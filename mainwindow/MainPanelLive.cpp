@@ -5,6 +5,7 @@
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
 #include "mainwindow/MainPanelView.h"
+#include "mainwindow/ProbeProcedures.h"
 #include "data/AppSettings.h"
 #include "data/TextStrings.h"
 #include "link/Connection.h"
@@ -212,6 +213,7 @@ void MAINPANEL_InstallLiveHooks()
     graph.setAScanFreeze = [](int on) { PANELDATA_SetAScanFreeze(on); };
     graph.setLoggedAScanActive = [](int on) { PANELDATA_SetLoggedAScanActive(on); };
     graph.setBScanActive = [](int on) { PANELDATA_SetBScanActive(on); };
+    graph.doProbeZero = [] { PROBE_DoProbeZero(1); };
     GRAPHHOST_Install(std::move(graph));
 
     if (!ghMainPanel) return;
