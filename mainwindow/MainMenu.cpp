@@ -29,7 +29,6 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 
 #ifndef TESSARA_BUILD_REVISION
 #define TESSARA_BUILD_REVISION "0"
@@ -71,11 +70,6 @@ void enable(int n, bool on)
     if (QAction *a = item(n)) a->setEnabled(on && MAINMENU_CommandAvailable(n));
 }
 
-std::map<int, void (*)(int)> &dispatch()
-{
-    static std::map<int, void (*)(int)> d;
-    return d;
-}
 
 void resetGraphs()
 {
