@@ -17,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
 #include "tests/link/FakeFamily.h"
+#include "tests/support/DialogHook.h"
 #include "tests/support/ScriptedPopups.h"
 #include "tests/support/TestMain.h"
 
@@ -91,24 +92,7 @@ inline std::vector<std::string> Requests(const std::vector<Sent> &sent, const st
     return out;
 }
 
-// Installs a dialog hook for the lifetime of the guard.
-class DialogHook {
-public:
-    explicit DialogHook(std::function<int(QDialog &)> hook) : hook_(std::move(hook))
-    {
-        platform::PLATFORM_SetDialogHook([this](QDialog &dlg) {
-            ++runs;
-            return hook_(dlg);
-        });
-    }
-    ~DialogHook() { platform::PLATFORM_SetDialogHook({}); }
-    DialogHook(const DialogHook &) = delete;
-    DialogHook &operator=(const DialogHook &) = delete;
-    int runs = 0;
-
-private:
-    std::function<int(QDialog &)> hook_;
-};
+using testsupport::DialogHook;
 
 // The block file transfer's complete mark and the importers, as the file-based families will
 // install them.

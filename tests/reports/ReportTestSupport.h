@@ -3,6 +3,7 @@
 // that also keeps the file requests, a fresh output folder per test and CSV text building.
 
 #include "platform/Dialogs.h"
+#include "tests/support/DialogHook.h"
 #include "tests/support/ScriptedPopups.h"
 #include "tests/support/TestMain.h"
 
@@ -19,24 +20,7 @@
 
 namespace reporttest {
 
-// Installs a dialog hook for the lifetime of the guard and counts the dialogs it ran.
-class DialogHook {
-public:
-    explicit DialogHook(std::function<int(QDialog &)> hook) : hook_(std::move(hook))
-    {
-        platform::PLATFORM_SetDialogHook([this](QDialog &dlg) {
-            ++runs;
-            return hook_(dlg);
-        });
-    }
-    ~DialogHook() { platform::PLATFORM_SetDialogHook({}); }
-    DialogHook(const DialogHook &) = delete;
-    DialogHook &operator=(const DialogHook &) = delete;
-    int runs = 0;
-
-private:
-    std::function<int(QDialog &)> hook_;
-};
+using testsupport::DialogHook;
 
 // The scripted responder, keeping each file request whole.
 class Popups : public testsupport::ScriptedPopups {
