@@ -16,12 +16,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -30,6 +37,30 @@ constexpr int kRecords = 50;
 constexpr int kPoints = 200;
 constexpr int kComPort = 11;
 
+// CPU seconds (user and system) of a /proc stat file: a process or one thread of this one.
+double statCpuSeconds(const QString &statPath)
+{
+    QFile f(statPath);
+    if (!f.open(QIODevice::ReadOnly)) return 0.0;
+    QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0.0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of each named thread of this process (threads of one name added up).
+std::map<std::string, double> threadCpuSeconds()
+{
+    std::map<std::string, double> out;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + tid + "/comm");
+        if (!comm.open(QIODevice::ReadOnly)) continue;
+        out[comm.readAll().trimmed().toStdString()] += statCpuSeconds(tasks + tid + "/stat");
+    }
+    return out;
+}
+
 double cpuSeconds()
 {
     rusage u{};
@@ -37,14 +68,22 @@ double cpuSeconds()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+QEventLoop *gWait = nullptr;
+
+// Runs the event loop until done() holds, as a panel would: woken by the transfer events (see
+// the event callback below) and by a slow timer, never by polling, which would count as the
+// program's CPU.
 bool processUntil(const std::function<bool()> &done, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        // Sleeps in the event loop: a spinning wait would count as the program's CPU.
-        platform::PLATFORM_DelayProcessingEvents(0.002);
+        QEventLoop loop;
+        gWait = &loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        gWait = nullptr;
     }
     return true;
 }
@@ -72,7 +111,10 @@ void BM_ZelnorTransfer(benchmark::State &state)
     RecXferEventTSQ_Create([] {
         RecXferEvent e;
         while (RecXferEventTSQ_ReadMessage(&e) == 0)
-            if (e.eType == RECXFER_ENDED) gEnded = true;
+            if (e.eType == RECXFER_ENDED) {
+                gEnded = true;
+                if (gWait) gWait->quit();
+            }
     });
     FileListTransferTSQ_Create({});
     SURVEYINSERT_Init();
@@ -84,6 +126,9 @@ void BM_ZelnorTransfer(benchmark::State &state)
     processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; });
 
     double cpu = 0, wall = 0;
+    const std::map<std::string, double> threads0 = threadCpuSeconds();
+    const QString emulatorStat = "/proc/" + QString::number(emulator.processId()) + "/stat";
+    const double emulator0 = statCpuSeconds(emulatorStat);
     for (auto _ : state) {
         SurveyInfo info{};
         SURVEY_SurveyCreate(&info);
@@ -110,6 +155,14 @@ void BM_ZelnorTransfer(benchmark::State &state)
     const double messages = static_cast<double>(state.iterations()) * kRecords * (1 + kPoints);
     state.counters["points_per_s"] = state.iterations() * kRecords * kPoints / wall;
     state.counters["cpu_us_per_message"] = cpu / messages * 1e6;
+    // Where it goes, per thread (clock-tick resolution), and what the emulator, a single thread
+    // doing one read and one write per message, costs on the same machine for comparison.
+    for (const auto &[name, seconds] : threadCpuSeconds()) {
+        const auto before = threads0.find(name);
+        const double used = seconds - (before == threads0.end() ? 0.0 : before->second);
+        state.counters["cpu_us_" + name] = used / messages * 1e6;
+    }
+    state.counters["emulator_cpu_us_per_message"] = (statCpuSeconds(emulatorStat) - emulator0) / messages * 1e6;
 
     Connection_DisconnectFromGauge();
     processUntil([] { return !Connection_GetIsConnected(); });
@@ -120,7 +173,7 @@ void BM_ZelnorTransfer(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ZelnorTransfer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ZelnorTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {

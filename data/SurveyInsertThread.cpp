@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <chrono>
+#include <thread>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -114,11 +117,29 @@ bool insert(SurveyInsertItem &item)
     }
 }
 
+// Takes the next object, waiting at most 20 ms for one. The wait sleeps in short slices instead
+// of blocking on the queue: while a gauge streams a record, objects come every millisecond or
+// so, and being woken for each would cost more than inserting it. An object waits at most one
+// slice.
+bool readWithin20ms(SurveyInsertItem &item)
+{
+    using clock = std::chrono::steady_clock;
+    constexpr auto kSlice = 4ms;
+    const auto deadline = clock::now() + 20ms;
+    for (;;) {
+        if (!gObjects) return false;
+        if (gObjects->tryRead(item)) return true;
+        const auto left = deadline - clock::now();
+        if (left <= clock::duration::zero()) return false;
+        std::this_thread::sleep_for(left < kSlice ? left : kSlice);
+    }
+}
+
 void cbNewDataObject()
 {
     int count = 0;
     SurveyInsertItem item;
-    while (gObjects && gObjects->read(item, 20ms)) {
+    while (readWithin20ms(item)) {
         if (item.eType < 1 || item.eType > 5 || std::holds_alternative<std::monostate>(item.object)) continue;
         const int state = gState;
         if (state != 2 && state != 4) {

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr std::size_t DISCONNECT_QUEUE_ITEMS = 2;
+constexpr int kRxLullMs = 20;
 
 // Receive-dispatch thread. Started, stopped and joined by the main thread.
 std::unique_ptr<QThread> gRxThread;
@@ -51,8 +52,14 @@ void Connection_RxThread(std::int32_t gaugeType, std::promise<int> &created)
 {
     QObject context;
     QEventLoop loop;
-    const int rc = Connection_CreateRxQueue(
-        &context, [gaugeType] { RXMSGHANDLER_cbMessageReceived(gaugeType); });
+    // While frames keep coming (a transfer streams one every millisecond or so) the dispatcher
+    // waits for the next one here, woken by the queue itself, instead of going back through the
+    // event loop for each; a short lull returns to the loop, where a stop request waits.
+    const int rc = Connection_CreateRxQueue(&context, [gaugeType] {
+        do {
+            RXMSGHANDLER_cbMessageReceived(gaugeType);
+        } while (!gRxStop.load() && Connection_RxMessageQueue_WaitForMessage(kRxLullMs));
+    });
     if (rc != TSR_ERR_NONE) gRxStop = 1;
     {
         std::lock_guard lock(gRxLoopMutex);
@@ -94,6 +101,7 @@ int startRxThread(std::int32_t gaugeType)
     std::unique_ptr<QThread> thread(
         QThread::create([gaugeType, created] { Connection_RxThread(gaugeType, *created); }));
     if (!thread) return TSR_ERR_NOT_RUNNING;
+    thread->setObjectName(QStringLiteral("RxDispatch"));
     thread->start();
     if (!thread->isRunning() && !thread->isFinished()) return TSR_ERR_NOT_RUNNING;
     gRxThread = std::move(thread);

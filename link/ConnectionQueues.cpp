@@ -83,6 +83,12 @@ int Connection_RxMessageQueue_ReadMessage(RxMessage *out)
     return TSR_ERR_NONE;
 }
 
+bool Connection_RxMessageQueue_WaitForMessage(int ms)
+{
+    auto q = current(gRxQueue);
+    return q && q->waitForItem(std::chrono::milliseconds(ms));
+}
+
 int Connection_CreateEventQueue(QObject *context, std::function<void()> callback)
 {
     std::lock_guard lock(gMutex);
@@ -95,7 +101,12 @@ void Connection_DiscardEventQueue() { discard(gEventQueue); }
 int Connection_EventQueue_WriteMessage(const ConnectionEvent *event)
 {
     auto q = current(gEventQueue);
-    if (!q || !event || !q->write(*event)) {
+    // The main thread acts on no frame-received event: those wait in the queue for the next
+    // event that needs it, instead of waking it for every frame of a transfer.
+    const bool ok = q && event &&
+                    (event->eEventType == CONNEVENT_FRAME_RECEIVED ? q->writeQuiet(*event)
+                                                                   : q->write(*event));
+    if (!ok) {
         platform::PLATFORM_DebugPrintf("Connection_EventQueue_WriteMessage Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }

@@ -64,6 +64,9 @@ int Connection_RxMessageQueue_WriteMessage(std::unique_ptr<std::uint8_t[]> frame
                                            std::int32_t length);
 // Takes the oldest message without waiting: 0, or TSR_ERR_QUEUE_EMPTY.
 int Connection_RxMessageQueue_ReadMessage(RxMessage *out);
+// Waits at most `ms` milliseconds for a message to be waiting, without taking it: true when one
+// is. False at once without a queue.
+bool Connection_RxMessageQueue_WaitForMessage(int ms);
 
 // Connection event queue: 2 items; a write into a full queue drops the oldest waiting event.
 int Connection_CreateEventQueue(QObject *context, std::function<void()> callback);

@@ -8,7 +8,6 @@
 #include "platform/EventLoop.h"
 #include "platform/SerialPortMap.h"
 
-#include <QByteArray>
 #include <QSerialPort>
 #include <QThread>
 
@@ -22,6 +21,10 @@
 #include <mutex>
 #include <new>
 #include <optional>
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,9 +68,13 @@ std::atomic<int> gConsecutiveErrors{0};
 std::atomic<double (*)()> gClock{nullptr};
 std::atomic<double> gPassInterval{0.1};
 
-// The port lives in the serial thread; SendCommand posts its writes to it under this lock.
+// The port lives in the serial thread, which reads it. Writes go straight to its descriptor
+// from the calling thread (the receive-dispatch thread, for acknowledgements): a hop through the
+// serial thread's event loop would cost two wake-ups per frame. The lock orders the writes and
+// keeps the descriptor from being closed under one.
 std::mutex gPortMutex;
 QSerialPort *gPort = nullptr;
+int gPortFd = -1;
 
 // Serial thread only.
 std::uint64_t gTotalBytes = 0;
@@ -160,45 +167,82 @@ void failedRead()
     gAssembler.reset();  // the stream has a gap: an unfinished frame cannot be completed
 }
 
-void receive(QSerialPort *port, int eventMask, bool countBytes)
+// Reads what the port holds. A failed read (a device gone, a hang-up) returns false.
+bool receive(int fd, int eventMask, bool countBytes)
 {
-    if (!port) return;
+    if (fd < 0) return false;
     if (eventMask & SERIAL_EVENT_READ_ERROR) {
         failedRead();
-        return;
+        return false;
     }
-    if (!(eventMask & SERIAL_EVENT_RXCHAR)) return;
+    if (!(eventMask & SERIAL_EVENT_RXCHAR)) return true;
     // Everything waiting is taken now; the assembler keeps an unfinished frame for the next call.
     for (;;) {
-        const qint64 waiting = port->bytesAvailable();
-        if (waiting <= 0) return;
-        const qint64 want = waiting < kPortQueueBytes ? waiting : kPortQueueBytes;
-        const qint64 n = port->read(reinterpret_cast<char *>(gReadChunk.data()), want);
-        if (n < 0) {
-            failedRead();
-            return;
+        const ssize_t n = ::read(fd, gReadChunk.data(), gReadChunk.size());
+        if (n > 0) {
+            if (countBytes) gTotalBytes += static_cast<std::uint64_t>(n);
+            gAssembler.feed({gReadChunk.data(), static_cast<std::size_t>(n)}, gSink);
+            if (static_cast<std::size_t>(n) < gReadChunk.size()) return true;
+            continue;
         }
-        if (n == 0) return;
-        if (countBytes) gTotalBytes += static_cast<std::uint64_t>(n);
-        gAssembler.feed({gReadChunk.data(), static_cast<std::size_t>(n)}, gSink);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        // 0 (end of file) on a port that polled readable, or an error: the device is gone.
+        failedRead();
+        return false;
     }
 }
 
-// Receive callbacks, run by the port's signals in the serial thread; callbackData is the port.
-void SERIALCOMSTHREAD_CommsCallback_TessaraV4(int, int eventMask, void *callbackData)
+// Receive callbacks, run in the serial thread when the port is readable; callbackData points to
+// the port's descriptor. They return false after a failed read.
+bool SERIALCOMSTHREAD_CommsCallback_TessaraV4(int, int eventMask, void *callbackData)
 {
-    receive(static_cast<QSerialPort *>(callbackData), eventMask, true);
+    return receive(*static_cast<const int *>(callbackData), eventMask, true);
 }
 
-void SERIALCOMSTHREAD_CommsCallback_TessaraV3(int, int eventMask, void *callbackData)
+bool SERIALCOMSTHREAD_CommsCallback_TessaraV3(int, int eventMask, void *callbackData)
 {
     // The byte total is kept for the framed link only.
-    receive(static_cast<QSerialPort *>(callbackData), eventMask, false);
+    return receive(*static_cast<const int *>(callbackData), eventMask, false);
+}
+
+using CommsCallback = bool (*)(int, int, void *);
+CommsCallback gCallback = nullptr;  // serial thread only
+int gReadFd = -1;                   // serial thread only: the open port's descriptor
+
+// Writes a frame to the (non-blocking) port descriptor. When the line's output queue is full the
+// write waits for room, at most the port time-out for the whole frame; false after that or on an
+// error. A frame cut off by the time-out leaves the line as a bad frame, which the gauge drops.
+bool writeWhole(int fd, const std::uint8_t *data, std::size_t length)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(kPortTimeoutMs);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    }
+    return true;
 }
 
 void closePort()
 {
-    gPort->disconnect();
+    {
+        std::lock_guard lock(gPortMutex);
+        gPortFd = -1;
+    }
+    gReadFd = -1;
+    gCallback = nullptr;
     gPort->close();
     gAssembler.reset();
 }
@@ -232,19 +276,18 @@ int SERIALCOMSTHREAD_OpenPort(std::int32_t *error)
             auto callback = *generation == LinkGeneration::TessaraV4
                                 ? SERIALCOMSTHREAD_CommsCallback_TessaraV4
                                 : SERIALCOMSTHREAD_CommsCallback_TessaraV3;
-            QSerialPort *p = &port;
-            const bool rxOk = static_cast<bool>(QObject::connect(
-                p, &QSerialPort::readyRead, p,
-                [p, comPort, callback] { callback(comPort, SERIAL_EVENT_RXCHAR, p); }));
-            const bool errOk = static_cast<bool>(QObject::connect(
-                p, &QSerialPort::errorOccurred, p,
-                [p, comPort, callback](QSerialPort::SerialPortError e) {
-                    if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError)
-                        callback(comPort, SERIAL_EVENT_READ_ERROR, p);
-                }));
-            if (!rxOk || !errOk) {
+            // The thread polls the port's descriptor itself and calls the callback when it is
+            // readable: no event loop, no copy through QSerialPort's buffer, one wake-up per
+            // burst of bytes.
+            const int fd = static_cast<int>(port.handle());
+            if (fd < 0) {
                 status = TSR_ERR_COM_CALLBACK;
                 closePort();
+            } else {
+                gCallback = callback;
+                gReadFd = fd;
+                std::lock_guard lock(gPortMutex);
+                gPortFd = fd;
             }
         }
     }
@@ -252,24 +295,6 @@ int SERIALCOMSTHREAD_OpenPort(std::int32_t *error)
         LogPrintf("SERIALCOMSTHREAD_OpenPort %d Failed Err %d", comPort, status);
     if (error) *error = status;
     return status;
-}
-
-// Serial thread: a frame posted by SERIALCOMSTHREAD_SendCommand.
-void writeToPort(const QByteArray &bytes)
-{
-    QSerialPort *port = gPort;
-    if (!port || !port->isOpen() || gPortState.load() != SERIAL_PORT_OPEN) {
-        raiseErrorCount();
-        return;
-    }
-    // The port's output queue holds 8192 bytes; a frame that does not fit may wait the port
-    // time-out for room, and is a failed write after that.
-    auto fits = [&] { return port->bytesToWrite() + bytes.size() <= kPortQueueBytes; };
-    if (!fits()) port->waitForBytesWritten(kPortTimeoutMs);
-    if (!fits() || port->write(bytes) != bytes.size()) {
-        platform::PLATFORM_DebugPrintf("SERIALCOMSTHREAD_SendCommand Write Failed\r\n");
-        raiseErrorCount();
-    }
 }
 
 // One supervision pass. Returns the status of the port open when this pass tried one.
@@ -315,20 +340,47 @@ std::optional<int> supervisionPass()
     return std::nullopt;
 }
 
+// Waits until the port is readable or `seconds` have passed, and runs the receive callback.
+// After a failed read the port is left alone for a short while: a dead device keeps reporting
+// errors, and the next supervision pass closes it.
+void waitForPort(double seconds)
+{
+    constexpr int kBackOffMs = 10;
+    int ms = static_cast<int>(seconds * 1000.0 + 0.5);
+    if (ms < 0) ms = 0;
+    pollfd p{gReadFd, POLLIN, 0};
+    const bool watch = gReadFd >= 0 && gCallback && gPortState.load() == SERIAL_PORT_OPEN;
+    const int n = ::poll(&p, watch ? 1 : 0, ms);
+    if (n <= 0 || !watch) return;
+    const int comPort = gPortSettings.comPort;
+    bool ok;
+    if (p.revents & POLLIN)
+        ok = gCallback(comPort, SERIAL_EVENT_RXCHAR, &gReadFd);
+    else  // POLLERR, POLLHUP or POLLNVAL without data
+        ok = gCallback(comPort, SERIAL_EVENT_READ_ERROR, &gReadFd);
+    if (!ok) ::poll(nullptr, 0, ms < kBackOffMs ? ms : kBackOffMs);
+}
+
 int SERIALCOMSTHREAD_Thread(std::promise<int> &opened)
 {
+    using clock = std::chrono::steady_clock;
     QSerialPort port;
     {
         std::lock_guard lock(gPortMutex);
         gPort = &port;
     }
     bool reported = false;
+    auto nextPass = clock::now();
     while (!gStop.load()) {
-        if (std::optional<int> openStatus = supervisionPass(); openStatus && !reported) {
-            opened.set_value(*openStatus);
-            reported = true;
+        if (clock::now() >= nextPass) {
+            if (std::optional<int> openStatus = supervisionPass(); openStatus && !reported) {
+                opened.set_value(*openStatus);
+                reported = true;
+            }
+            nextPass = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                          std::chrono::duration<double>(gPassInterval.load()));
         }
-        platform::PLATFORM_DelayProcessingEvents(gPassInterval.load());
+        waitForPort(std::chrono::duration<double>(nextPass - clock::now()).count());
     }
     // The stop can overtake the close request's pass; the port never outlives its thread.
     if (gPortState.load() == SERIAL_PORT_OPEN) {
@@ -375,6 +427,7 @@ int SERIALCOMSTHREAD_CreateNewConnection(const ConnectionSettings *settings)
     std::future<int> openResult = opened->get_future();
     std::unique_ptr<QThread> thread(
         QThread::create([opened] { SERIALCOMSTHREAD_Thread(*opened); }));
+    thread->setObjectName(QStringLiteral("Serial"));
     thread->start();
     if (!thread->isRunning() && !thread->isFinished()) {
         gTransmitEnable = 0;
@@ -412,14 +465,15 @@ int SERIALCOMSTHREAD_CloseConnection()
 int SERIALCOMSTHREAD_SendCommand(const std::uint8_t *frame, std::uint16_t length)
 {
     if (!frame || length == 0) return TSR_ERR_NONE;
-    QByteArray bytes(reinterpret_cast<const char *>(frame), length);
     std::lock_guard lock(gPortMutex);
-    if (!gPort || gPortState.load() != SERIAL_PORT_OPEN) {
+    if (gPortFd < 0 || gPortState.load() != SERIAL_PORT_OPEN) {
         raiseErrorCount();
         return TSR_ERR_NOT_RUNNING;
     }
-    // QSerialPort belongs to the serial thread: the write runs there, in order of the calls.
-    QMetaObject::invokeMethod(gPort, [bytes] { writeToPort(bytes); }, Qt::QueuedConnection);
+    if (!writeWhole(gPortFd, frame, length)) {
+        platform::PLATFORM_DebugPrintf("SERIALCOMSTHREAD_SendCommand Write Failed\r\n");
+        raiseErrorCount();
+    }
     return TSR_ERR_NONE;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The COM port of a gauge connection. Per connection one serial thread (a QThread with its own
-// event loop) opens the port, receives in QSerialPort's readyRead (which runs in that thread),
-// checks the link every 0.1 s for silence and errors, and closes the port. Received frames go to
-// the receive queue and what happens on the port to the connection event queue
+// The COM port of a gauge connection. Per connection one serial thread opens the port (a
+// QSerialPort sets it up), waits on its descriptor and runs the receive callback when bytes
+// come, checks the link every 0.1 s for silence and errors, and closes the port. Received frames
+// go to the receive queue and what happens on the port to the connection event queue
 // (link/ConnectionQueues.h); both must exist before the connection is created.
 
 #include "data/AppSettings.h"
@@ -19,8 +19,8 @@ int SERIALCOMSTHREAD_CreateNewConnection(const ConnectionSettings *settings);
 // Asks the thread to close the port, waits 0.2 s processing events, clears transmit enable,
 // stops the thread and waits for its end. The port is always closed when this returns.
 int SERIALCOMSTHREAD_CloseConnection();
-// Writes a frame to the port from any thread; the write runs in the serial thread, and one that
-// cannot be done within the 50 ms port time-out counts as a link error. Nothing when frame is
+// Writes a frame to the port from any thread, in the calling thread (writes are serialised);
+// one that cannot be done within the 50 ms port time-out counts as a link error. Nothing when frame is
 // null or length 0. TSR_ERR_NOT_RUNNING (and a link error) when no port is open.
 int SERIALCOMSTHREAD_SendCommand(const std::uint8_t *frame, std::uint16_t length);
 int SERIALCOMSTHREAD_GetEnableTxToGauge();

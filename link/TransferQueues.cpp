@@ -95,7 +95,13 @@ int RecXferEventTSQ_Create(std::function<void()> callback)
     if (!callback) return TSR_ERR_FAILED;
     const int rc = gRecXferQueue.create(RECXFER_QUEUE_ITEMS, TSQBehaviour::Growing,
                                         std::move(callback));
-    if (rc != TSR_ERR_NONE) PLATFORM_DebugPrintf("RecXferEventTSQ_Create Error\r\n");
+    if (rc != TSR_ERR_NONE) {
+        PLATFORM_DebugPrintf("RecXferEventTSQ_Create Error\r\n");
+        return rc;
+    }
+    // A transfer posts an event for every point, a thousand a second: the panel takes them in
+    // batches, which keeps its progress smooth without waking the main thread for each.
+    if (auto q = gRecXferQueue.get()) q->setCallbackInterval(RECXFER_CALLBACK_INTERVAL_MS);
     return rc;
 }
 

@@ -73,6 +73,8 @@ struct RecXferEvent {
 
 constexpr std::size_t FILELIST_QUEUE_ITEMS = 2;
 constexpr std::size_t RECXFER_QUEUE_ITEMS = 100;  // grows beyond
+// The event callback runs at most this often (milliseconds); events wait for it in order.
+constexpr int RECXFER_CALLBACK_INTERVAL_MS = 50;
 
 // --- file-list queue: 2 items; a write into a full queue fails ----------------------------------
 

@@ -13,6 +13,8 @@ Q_LOGGING_CATEGORY(lcTessara, "tessara.debug", QtWarningMsg)
 
 void PLATFORM_DebugPrintf(const char *format, ...)
 {
+    // Traces sit on hot paths (every frame of a transfer): nothing is formatted while they are off.
+    if (!lcTessara().isDebugEnabled()) return;
     char buf[1024];
     va_list ap;
     va_start(ap, format);

@@ -11,11 +11,13 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -43,27 +45,12 @@ public:
 
     // Writes one item. Returns false when a fixed queue is full (or memory runs out).
     // `dropped`, when given, receives the number of waiting items a discarding queue dropped.
-    bool write(T item, std::size_t *dropped = nullptr)
-    {
-        std::size_t nDropped = 0;
-        {
-            std::lock_guard lock(m_state->mutex);
-            auto &q = m_state->items;
-            if (m_state->behaviour != TSQBehaviour::Growing && q.size() >= m_state->capacity) {
-                if (m_state->behaviour == TSQBehaviour::Fixed) return false;
-                while (q.size() >= m_state->capacity) { q.pop_front(); ++nDropped; }
-            }
-            try {
-                q.push_back(std::move(item));
-            } catch (const std::bad_alloc &) {
-                return false;
-            }
-        }
-        if (dropped) *dropped = nDropped;
-        m_state->cv.notify_one();
-        post();
-        return true;
-    }
+    bool write(T item, std::size_t *dropped = nullptr) { return put(std::move(item), dropped, true); }
+
+    // Writes one item without running the callback for it: the item waits for the callback's
+    // next run, which the next ordinary write brings. For items the reader takes no action on
+    // but must still see in order; it spares the reader's thread a wake-up per item.
+    bool writeQuiet(T item) { return put(std::move(item), nullptr, false); }
 
     // Takes the oldest item without waiting. False when the queue is empty.
     bool tryRead(T &out)
@@ -76,9 +63,16 @@ public:
     bool read(T &out, std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(m_state->mutex);
-        if (!m_state->cv.wait_for(lock, timeout, [&] { return !m_state->items.empty(); }))
-            return false;
+        if (!waitLocked(lock, timeout)) return false;
         return popLocked(out);
+    }
+
+    // Waits at most `timeout` for an item to be waiting, without taking it. A reader that loops
+    // on this (or on read) inside its callback takes the items written meanwhile itself.
+    bool waitForItem(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_state->mutex);
+        return waitLocked(lock, timeout);
     }
 
     std::size_t count() const
@@ -106,8 +100,16 @@ public:
             m_state->context = context;
             m_state->callback = std::move(cb);
         }
+        // A run deferred for an earlier context died with it.
+        m_state->posted = false;
         if (!empty()) post();
     }
+    // Lets the callback run at most once every `ms` milliseconds (0, the default: as soon as
+    // items come). Items written meanwhile wait for the next run, never longer than that: a
+    // reader that shows the progress of a fast stream wakes a few times a second, not for
+    // every item.
+    void setCallbackInterval(int ms) { m_state->intervalMs = ms > 0 ? ms : 0; }
+
     void uninstallCallback()
     {
         std::lock_guard lock(m_state->cbMutex);
@@ -120,6 +122,7 @@ private:
         mutable std::mutex mutex;
         std::condition_variable cv;
         std::deque<T> items;
+        int waiters = 0;  // readers blocked in read() or waitForItem()
         std::size_t capacity = 1;
         TSQBehaviour behaviour = TSQBehaviour::Fixed;
 
@@ -127,7 +130,44 @@ private:
         QPointer<QObject> context;
         std::function<void()> callback;
         std::atomic<bool> posted{false};
+        std::atomic<int> intervalMs{0};
+        std::atomic<std::int64_t> lastRunNs{0};  // steady clock, of the last run
     };
+
+    bool put(T item, std::size_t *dropped, bool wake)
+    {
+        std::size_t nDropped = 0;
+        {
+            std::lock_guard lock(m_state->mutex);
+            auto &q = m_state->items;
+            if (m_state->behaviour != TSQBehaviour::Growing && q.size() >= m_state->capacity) {
+                if (m_state->behaviour == TSQBehaviour::Fixed) return false;
+                while (q.size() >= m_state->capacity) { q.pop_front(); ++nDropped; }
+            }
+            try {
+                q.push_back(std::move(item));
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+            // A reader blocked in read() or waitForItem() wakes for the item and deals with
+            // it; posting the callback as well would only wake its thread again for nothing.
+            if (m_state->waiters > 0) wake = false;
+        }
+        if (dropped) *dropped = nDropped;
+        m_state->cv.notify_one();
+        if (wake) post();
+        return true;
+    }
+
+    bool waitLocked(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds timeout)
+    {
+        ++m_state->waiters;
+        // After a time-out the predicate is checked once more under the lock, so an item
+        // written by a writer that saw this waiter is never left behind.
+        const bool got = m_state->cv.wait_for(lock, timeout, [&] { return !m_state->items.empty(); });
+        --m_state->waiters;
+        return got;
+    }
 
     bool popLocked(T &out)
     {
@@ -149,33 +189,55 @@ private:
         }
         if (state->posted.exchange(true)) return;
         std::weak_ptr<State> weak = state;
-        QMetaObject::invokeMethod(
-            ctx,
-            [weak] {
-                auto st = weak.lock();
-                if (!st) return;
-                st->posted = false;
-                std::function<void()> cb;
+        QMetaObject::invokeMethod(ctx, [weak] { run(weak); }, Qt::QueuedConnection);
+    }
+
+    // Runs the callback in the context's thread.
+    static void run(const std::weak_ptr<State> &weak)
+    {
+        auto st = weak.lock();
+        if (!st) return;
+        if (const int interval = st->intervalMs.load(); interval > 0) {
+            using namespace std::chrono;
+            const auto now = steady_clock::now().time_since_epoch();
+            const auto due = nanoseconds(st->lastRunNs.load()) + milliseconds(interval);
+            if (now < due) {
+                QObject *ctx;
                 {
                     std::lock_guard lock(st->cbMutex);
-                    cb = st->callback;
+                    ctx = st->context.data();
                 }
-                if (!cb) return;
-                std::size_t before;
-                {
-                    std::lock_guard lock(st->mutex);
-                    before = st->items.size();
+                if (!ctx) {
+                    st->posted = false;
+                    return;
                 }
-                cb();
-                // Keep running while items wait, as long as the callback takes some each time.
-                std::size_t after;
-                {
-                    std::lock_guard lock(st->mutex);
-                    after = st->items.size();
-                }
-                if (after > 0 && after < before) repost(st);
-            },
-            Qt::QueuedConnection);
+                // Still marked as posted, so writes until then post nothing more.
+                const auto wait = duration_cast<milliseconds>(due - now) + milliseconds(1);
+                QTimer::singleShot(static_cast<int>(wait.count()), ctx, [weak] { run(weak); });
+                return;
+            }
+            st->lastRunNs = duration_cast<nanoseconds>(now).count();
+        }
+        st->posted = false;
+        std::function<void()> cb;
+        {
+            std::lock_guard lock(st->cbMutex);
+            cb = st->callback;
+        }
+        if (!cb) return;
+        std::size_t before;
+        {
+            std::lock_guard lock(st->mutex);
+            before = st->items.size();
+        }
+        cb();
+        // Keep running while items wait, as long as the callback takes some each time.
+        std::size_t after;
+        {
+            std::lock_guard lock(st->mutex);
+            after = st->items.size();
+        }
+        if (after > 0 && after < before) repost(st);
     }
 
     std::shared_ptr<State> m_state;

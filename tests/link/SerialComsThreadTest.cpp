@@ -104,8 +104,16 @@ protected:
         });
         return got;
     }
-    int count(int type) const
+    // Frame-received events wake nobody (the main thread acts on none): they wait in the queue
+    // for the next event that runs the callback, or for a reader like this one.
+    void drainEvents()
     {
+        ConnectionEvent ev;
+        while (Connection_EventQueue_ReadMessage(&ev) == TSR_ERR_NONE) m_events.push_back(ev);
+    }
+    int count(int type)
+    {
+        drainEvents();
         int n = 0;
         for (const ConnectionEvent &e : m_events) n += e.eEventType == type;
         return n;
@@ -150,7 +158,10 @@ TEST_F(SerialComsThreadTest, ReceivesFramesFromTheFarSideAndWritesOut)
         EXPECT_EQ(got[i].lSequence, i);
     }
     EXPECT_EQ(SERIALCOMSTHREAD_GetLinkStatus(), SERIAL_LINK_RECEIVING);
-    ASSERT_TRUE(waitFor([&] { return m_events.back().lTotalBytes == 2 * 9 + 30 + 2000 + 9; }));
+    ASSERT_TRUE(waitFor([&] {
+        drainEvents();
+        return m_events.back().lTotalBytes == 2 * 9 + 30 + 2000 + 9;
+    }));
     EXPECT_EQ(m_events.back().eEventType, CONNEVENT_FRAME_RECEIVED);
 
     const Bytes out = linktest::frame(0x8001, 12);

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -132,4 +134,91 @@ TEST(TSQ, NoCallbackAfterUninstallOrDestruction)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
+}
+
+TEST(TSQ, QuietWritesWaitForTheNextCallbackInOrder)
+{
+    QObject context;
+    TSQ<int> q(4, TSQBehaviour::Discarding);
+    std::vector<int> got;
+    int runs = 0;
+    q.installCallback(&context, [&] {
+        ++runs;
+        int v;
+        while (q.tryRead(v)) got.push_back(v);
+    });
+    q.writeQuiet(1);
+    q.writeQuiet(2);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "quiet writes run no callback";
+    q.write(3);
+    processUntil([&] { return got.size() == 3; });
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(TSQ, CallbackIntervalBatchesAFastStreamAndDeliversItsTail)
+{
+    QObject context;
+    TSQ<int> q(100, TSQBehaviour::Growing);
+    q.setCallbackInterval(200);
+    std::vector<int> got;
+    int runs = 0;
+    q.installCallback(&context, [&] {
+        ++runs;
+        int v;
+        while (q.tryRead(v)) got.push_back(v);
+    });
+    // 60 items over about 300 ms from another thread, then nothing: the last ones must still
+    // arrive without a further write.
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i) {
+            q.write(i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    processUntil([&] { return got.size() == 60; });
+    writer.join();
+    processUntil([&] { return got.size() == 60; });
+    ASSERT_EQ(got.size(), 60u);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(got[i], i);
+    EXPECT_LE(runs, 5) << "one run per interval, not one per item";
+}
+
+TEST(TSQ, ACallbackThatWaitsForMoreItselfLosesNothing)
+{
+    // The reader drains inside its callback with a timed read, as the worker threads do; while
+    // it waits, writes wake it instead of posting the callback again.
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    TSQ<int> q(10, TSQBehaviour::Growing);
+    std::vector<int> got;
+    std::mutex gotMutex;
+    q.installCallback(&context, [&] {
+        int v;
+        while (q.read(v, std::chrono::milliseconds(5))) {
+            std::lock_guard lock(gotMutex);
+            got.push_back(v);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        q.write(i);
+        if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 * 4));
+    }
+    QElapsedTimer t;
+    t.start();
+    auto count = [&] {
+        std::lock_guard lock(gotMutex);
+        return got.size();
+    };
+    while (count() < 300 && t.elapsed() < 5000) QThread::msleep(5);
+    q.uninstallCallback();
+    worker.quit();
+    worker.wait();
+    context.moveToThread(QCoreApplication::instance()->thread());
+    ASSERT_EQ(got.size(), 300u);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(got[i], i);
 }
