@@ -1,4 +1,5 @@
 #include "mainwindow/MainMenu.h"
+#include "mainwindow/ResultsOutputSetup.h"
 
 #include "data/AppLog.h"
 #include "data/SurveyFileMenu.h"
@@ -109,7 +110,7 @@ bool MAINMENU_CommandAvailable(int n)
     switch (n) {
     case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
     case 23: case 25:                                           // Connect
-    case 31:                                                    // Setup
+    case 31: case 40:                                           // Setup
     case 42: case 43: case 45: case 46: case 49: case 54: case 56:  // Gauge
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
@@ -229,6 +230,7 @@ void cbMenuConnect(int n)
 void cbMenuSetup(int n)
 {
     if (n == 31) PROBE_StartSetProbeGain(0);
+    if (n == 40) ResultsOutputSetup_LoadPanel();
 }
 // The three "delete everything" questions: Enter deletes, Escape cancels.
 static bool confirmDeleteAll(const char *title, const char *text)
