@@ -2,14 +2,23 @@
 
 #include "mainwindow/ConnectionPanels.h"
 
+#include "data/AppSettings.h"
 #include "link/AutoDetectGauge.h"
+#include "link/PanelData.h"
+#include "mainwindow/AppMain.h"
 #include "mainwindow/MainPanel.h"
 #include "panels/ConnectionUI.h"
 #include "panels/MainPanelUI.h"
+#include "platform/EventLoop.h"
+#include "tests/emulator/GaugeEmulator.h"
+#include "tests/emulator/families/ZelnorFamily.h"
+#include "tests/support/ScriptedPopups.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QTimer>
 
@@ -148,4 +157,32 @@ TEST_F(ConnectionPanels, StoppedScanWaitsForTheUserAndFindsNothing)
     });
     EXPECT_EQ(AutoDetectGauge(gauge), 0);
     EXPECT_EQ(AutoDetectGauge_GetGaugeType(), 0);
+}
+
+
+TEST(AutoDetectEndToEnd, FindsTheEmulatedGaugeOnItsPortAndConnects)
+{
+    emu::GaugeEmulator gauge;
+    ASSERT_TRUE(gauge.open());
+    gauge.setFamily(std::make_unique<emu::ZelnorFamily>(6));
+    gauge.start();
+    setenv("TESSARA_COM3", gauge.devicePath().c_str(), 1);
+    ASSERT_EQ(APP_StartUp(), 0);
+    auto popups = testsupport::InstallScriptedPopups();
+    APPSETTINGS_SetConnectionSettings(9, 2400, 7);  // what the scan must replace
+
+    ghMainPanel->menuItem(24)->trigger();
+    const ConnectionSettings &cs = gAppSettings.sConnection;
+    EXPECT_EQ(cs.eGaugeType, 6);
+    EXPECT_EQ(cs.lComPort, 3);
+    EXPECT_EQ(cs.lBaudRate, 115200);
+    EXPECT_EQ(cs.lAutoSelect, 0);
+    QElapsedTimer t;
+    t.start();
+    while (PANELDATA_GetConnected() != CONNSTATE_CONNECTED && t.elapsed() < 10000)
+        platform::PLATFORM_DelayProcessingEvents(0.02);
+    EXPECT_EQ(PANELDATA_GetConnected(), CONNSTATE_CONNECTED);
+    APP_ShutDown();
+    gauge.stop();
+    unsetenv("TESSARA_COM3");
 }
