@@ -1,6 +1,7 @@
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/ResultsOutputSetup.h"
 #include "mainwindow/ConnectionPanels.h"
+#include "mainwindow/GaugeDialogs.h"
 #include "link/AutoDetectGauge.h"
 
 #include "data/AppLog.h"
@@ -112,8 +113,8 @@ bool MAINMENU_CommandAvailable(int n)
     switch (n) {
     case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
     case 23: case 24: case 25: case 27:                         // Connect
-    case 31: case 40:                                           // Setup
-    case 42: case 43: case 45: case 46: case 49: case 54: case 56:  // Gauge
+    case 31: case 33: case 38: case 40:                         // Setup
+    case 42: case 43: case 45: case 46: case 49: case 54: case 56: case 57: case 59:  // Gauge
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
@@ -252,6 +253,8 @@ void cbMenuConnect(int n)
 void cbMenuSetup(int n)
 {
     if (n == 31) PROBE_StartSetProbeGain(0);
+    if (n == 33) Calibration_DisplayPanel();
+    if (n == 38) SetFileLocations_DisplayPanel();
     if (n == 40) ResultsOutputSetup_LoadPanel();
 }
 // The three "delete everything" questions: Enter deletes, Escape cancels.
@@ -290,6 +293,12 @@ void cbMenuGauge(int n)
         break;
     case 56:
         SENDTOGAUGE_SetDateTime();
+        break;
+    case 57:
+        if (*APPSETTINGS_GetGaugeOptions() & GO_POWER_MODE) GaugeSettings_DisplayPanel();
+        break;
+    case 59:
+        GaugeStatus_DisplayPanel();
         break;
     default:
         break;

@@ -55,9 +55,9 @@ void readControls()
     ensureQueueDepth(gCopy);
 }
 
-void cbResultsOutputControlCallback(int control, int event)
+void cbResultsOutputControlCallback(int control)
 {
-    if (!gPanel || event != C::EVENT_COMMIT) return;
+    if (!gPanel) return;
     switch (control) {
     case C::CTRL_ENABLE:
         gCopy.lEnabled = gPanel->value(C::CTRL_ENABLE);
@@ -102,10 +102,7 @@ void cbResultsOutputControlCallback(int control, int event)
     }
 }
 
-void cbResultsOutputPanelCallback(int event)
-{
-    if (event == C::EVENT_CLOSE) ResultsOutputSetup_ClosePanel();
-}
+void cbResultsOutputPanelCallback() { ResultsOutputSetup_ClosePanel(); }
 
 } // namespace
 
@@ -117,8 +114,8 @@ void ResultsOutputSetup_LoadPanel()
         return;
     }
     gPanel = new ResultsOutputUI(ghMainPanel);
-    gPanel->controlCallback = cbResultsOutputControlCallback;
-    gPanel->panelCallback = cbResultsOutputPanelCallback;
+    gPanel->commitCallback = cbResultsOutputControlCallback;
+    gPanel->closeCallback = cbResultsOutputPanelCallback;
     gCopy = gAppSettings.sResultsOutput;
     ResultsOutputSetup_RefreshControls();
     gPanel->show();

@@ -1,7 +1,6 @@
 #include "panels/ConnectionUI.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-AutoDetectUI::AutoDetectUI(QWidget *parent) : QDialog(parent)
+AutoDetectUI::AutoDetectUI(QWidget *parent) : NumberedPanel(parent)
 {
     setObjectName(QStringLiteral("AutoDetectGauge"));
     setWindowTitle(tr("Auto-Detect Gauge"));
@@ -33,20 +32,10 @@ AutoDetectUI::AutoDetectUI(QWidget *parent) : QDialog(parent)
     auto *main = new QVBoxLayout(this);
     main->addWidget(text);
     main->addLayout(row);
-    m_controls = {{CTRL_CLOSE, close}, {CTRL_STOP, stop}, {CTRL_TEXT, text}, {CTRL_PORT, port}};
-    for (const auto &[n, w] : m_controls) w->setObjectName(QStringLiteral("Control%1").arg(n));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (commitCallback) commitCallback(CTRL_CLOSE);
-    });
-    connect(stop, &QPushButton::clicked, this, [this] {
-        if (commitCallback) commitCallback(CTRL_STOP);
-    });
-}
-
-QWidget *AutoDetectUI::control(int n) const
-{
-    auto it = m_controls.find(n);
-    return it == m_controls.end() ? nullptr : it->second;
+    add(CTRL_CLOSE, close);
+    add(CTRL_STOP, stop);
+    add(CTRL_TEXT, text);
+    add(CTRL_PORT, port);
 }
 
 void AutoDetectUI::resetText(const QString &t)
@@ -60,8 +49,6 @@ void AutoDetectUI::appendText(const QString &t)
     edit->setPlainText(edit->toPlainText() + QString(t).replace('\r', '\n'));
 }
 
-QString AutoDetectUI::text() const { return static_cast<QPlainTextEdit *>(control(CTRL_TEXT))->toPlainText(); }
-
 void AutoDetectUI::showPort(int port, bool open)
 {
     auto *label = static_cast<QLabel *>(control(CTRL_PORT));
@@ -71,13 +58,7 @@ void AutoDetectUI::showPort(int port, bool open)
     label->setPalette(p);
 }
 
-void AutoDetectUI::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
-    if (closeCallback) closeCallback();
-}
-
-ConnectionSettingsUI::ConnectionSettingsUI(QWidget *parent) : QDialog(parent)
+ConnectionSettingsUI::ConnectionSettingsUI(QWidget *parent) : NumberedPanel(parent)
 {
     setObjectName(QStringLiteral("ConnectionSettings"));
     setWindowTitle(tr("Connection Settings"));
@@ -102,64 +83,11 @@ ConnectionSettingsUI::ConnectionSettingsUI(QWidget *parent) : QDialog(parent)
     auto *main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addLayout(buttons);
-    m_controls = {{CTRL_AUTO, autoSwitch}, {CTRL_COM_PORT, port}, {CTRL_BAUD, baud},
-                  {CTRL_GAUGE_TYPE, type},  {CTRL_CANCEL, cancel},  {CTRL_OK, ok}};
-    for (const auto &[n, w] : m_controls) w->setObjectName(QStringLiteral("Control%1").arg(n));
-    auto commit = [this](int n) {
-        return [this, n] {
-            if (commitCallback) commitCallback(n);
-        };
-    };
-    connect(autoSwitch, &QCheckBox::clicked, this, commit(CTRL_AUTO));
-    connect(port, &QSpinBox::valueChanged, this, commit(CTRL_COM_PORT));
-    connect(baud, &QComboBox::activated, this, commit(CTRL_BAUD));
-    connect(type, &QComboBox::activated, this, commit(CTRL_GAUGE_TYPE));
-    connect(cancel, &QPushButton::clicked, this, commit(CTRL_CANCEL));
-    connect(ok, &QPushButton::clicked, this, commit(CTRL_OK));
-}
-
-QWidget *ConnectionSettingsUI::control(int n) const
-{
-    auto it = m_controls.find(n);
-    return it == m_controls.end() ? nullptr : it->second;
-}
-
-void ConnectionSettingsUI::setItems(int n, const std::vector<std::pair<QString, int>> &items)
-{
-    if (auto *c = qobject_cast<QComboBox *>(control(n))) {
-        c->clear();
-        for (const auto &[label, value] : items) c->addItem(label, value);
-    }
-}
-
-int ConnectionSettingsUI::value(int n) const
-{
-    QWidget *w = control(n);
-    if (auto *b = qobject_cast<QCheckBox *>(w)) return b->isChecked() ? 1 : 0;
-    if (auto *s = qobject_cast<QSpinBox *>(w)) return s->value();
-    if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentData().toInt();
-    return 0;
-}
-
-void ConnectionSettingsUI::setValue(int n, int v)
-{
-    QWidget *w = control(n);
-    const QSignalBlocker block(w);
-    if (auto *b = qobject_cast<QCheckBox *>(w)) b->setChecked(v != 0);
-    if (auto *s = qobject_cast<QSpinBox *>(w)) s->setValue(v);
-    if (auto *c = qobject_cast<QComboBox *>(w)) {
-        const int i = c->findData(v);
-        c->setCurrentIndex(i);  // -1 shows nothing for a value not offered
-    }
-}
-
-void ConnectionSettingsUI::setDimmed(int n, bool dimmed)
-{
-    if (QWidget *w = control(n)) w->setEnabled(!dimmed);
-}
-
-void ConnectionSettingsUI::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
-    if (closeCallback) closeCallback();
+    addMissingChoices = false;  // a type or rate not offered shows as no choice
+    add(CTRL_AUTO, autoSwitch);
+    add(CTRL_COM_PORT, port);
+    add(CTRL_BAUD, baud);
+    add(CTRL_GAUGE_TYPE, type);
+    add(CTRL_CANCEL, cancel);
+    add(CTRL_OK, ok);
 }

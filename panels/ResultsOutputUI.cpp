@@ -1,7 +1,6 @@
 #include "panels/ResultsOutputUI.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,15 +24,9 @@ QComboBox *charBox(QWidget *parent, std::initializer_list<CharChoice> choices)
     return box;
 }
 
-QString charLabel(int code)
-{
-    if (code > 32 && code < 127) return QStringLiteral("'%1'").arg(QChar(code));
-    return QStringLiteral("0x%1").arg(code, 2, 16, QChar('0'));
-}
-
 } // namespace
 
-ResultsOutputUI::ResultsOutputUI(QWidget *parent) : QDialog(parent)
+ResultsOutputUI::ResultsOutputUI(QWidget *parent) : NumberedPanel(parent)
 {
     setObjectName(QStringLiteral("ResultsOutputSetup"));
     setWindowTitle(tr("Results Output"));
@@ -93,76 +86,14 @@ ResultsOutputUI::ResultsOutputUI(QWidget *parent) : QDialog(parent)
     main->addWidget(include);
     main->addLayout(buttons);
 
-    m_controls = {{CTRL_ENABLE, enable},           {CTRL_COM_PORT, port},
-                  {CTRL_TEST_PORT, testPort},      {CTRL_TEST_RESULT, testResult},
-                  {CTRL_BAUD_RATE, baud},          {CTRL_HANDSHAKE, handshake},
-                  {CTRL_START_CHAR, start},        {CTRL_SEPARATOR, separator},
-                  {CTRL_TERMINATOR, terminator},   {CTRL_INCLUDE_VALIDITY, validity},
-                  {CTRL_INCLUDE_THICKNESS, thickness}, {CTRL_INCLUDE_UNITS, units},
-                  {CTRL_INCLUDE_VELOCITY, velocity},   {CTRL_INCLUDE_MODE, mode},
-                  {CTRL_TEST_LINE, testLine},      {CTRL_OK, ok},
-                  {CTRL_CANCEL, cancel},           {CTRL_DEFAULTS, defaults},
-                  {CTRL_SETTINGS_GROUP, settings}, {CTRL_INCLUDE_GROUP, include}};
-    for (const auto &[n, w] : m_controls) w->setObjectName(QStringLiteral("Control%1").arg(n));
-
-    auto commit = [this](int n) {
-        return [this, n] {
-            if (controlCallback) controlCallback(n, EVENT_COMMIT);
-        };
+    const std::pair<int, QWidget *> controls[] = {
+        {CTRL_ENABLE, enable},           {CTRL_COM_PORT, port},           {CTRL_TEST_PORT, testPort},
+        {CTRL_TEST_RESULT, testResult},  {CTRL_BAUD_RATE, baud},          {CTRL_HANDSHAKE, handshake},
+        {CTRL_START_CHAR, start},        {CTRL_SEPARATOR, separator},     {CTRL_TERMINATOR, terminator},
+        {CTRL_INCLUDE_VALIDITY, validity}, {CTRL_INCLUDE_THICKNESS, thickness}, {CTRL_INCLUDE_UNITS, units},
+        {CTRL_INCLUDE_VELOCITY, velocity}, {CTRL_INCLUDE_MODE, mode},     {CTRL_TEST_LINE, testLine},
+        {CTRL_OK, ok},                   {CTRL_CANCEL, cancel},           {CTRL_DEFAULTS, defaults},
+        {CTRL_SETTINGS_GROUP, settings}, {CTRL_INCLUDE_GROUP, include},
     };
-    connect(enable, &QCheckBox::clicked, this, commit(CTRL_ENABLE));
-    for (int n : {CTRL_TEST_PORT, CTRL_TEST_LINE, CTRL_OK, CTRL_CANCEL, CTRL_DEFAULTS})
-        connect(static_cast<QPushButton *>(m_controls[n]), &QPushButton::clicked, this, commit(n));
-}
-
-QWidget *ResultsOutputUI::control(int n) const
-{
-    auto it = m_controls.find(n);
-    return it == m_controls.end() ? nullptr : it->second;
-}
-
-int ResultsOutputUI::value(int n) const
-{
-    QWidget *w = control(n);
-    if (auto *b = qobject_cast<QCheckBox *>(w)) return b->isChecked() ? 1 : 0;
-    if (auto *s = qobject_cast<QSpinBox *>(w)) return s->value();
-    if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentData().toInt();
-    return 0;
-}
-
-void ResultsOutputUI::setValue(int n, int v)
-{
-    QWidget *w = control(n);
-    if (auto *b = qobject_cast<QCheckBox *>(w)) b->setChecked(v != 0);
-    if (auto *s = qobject_cast<QSpinBox *>(w)) s->setValue(v);
-    if (auto *c = qobject_cast<QComboBox *>(w)) {
-        int i = c->findData(v);
-        if (i < 0) {
-            c->addItem(n == CTRL_BAUD_RATE ? QString::number(v) : charLabel(v), v);
-            i = c->count() - 1;
-        }
-        c->setCurrentIndex(i);
-    }
-}
-
-void ResultsOutputUI::setText(int n, const QString &t)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(control(n))) e->setText(t);
-}
-
-QString ResultsOutputUI::text(int n) const
-{
-    if (auto *e = qobject_cast<QLineEdit *>(control(n))) return e->text();
-    return {};
-}
-
-void ResultsOutputUI::setDimmed(int n, bool dimmed)
-{
-    if (QWidget *w = control(n)) w->setEnabled(!dimmed);
-}
-
-void ResultsOutputUI::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
-    if (panelCallback) panelCallback(EVENT_CLOSE);
+    for (const auto &[n, w] : controls) add(n, w);
 }

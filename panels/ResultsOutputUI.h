@@ -6,14 +6,9 @@
 // velocity, mode), 16 test line, 17 OK, 18 Cancel, 19 Defaults, 21 the settings group, 26 the
 // include group. Every widget has an object name for tests.
 
-#include <QDialog>
+#include "panels/NumberedPanel.h"
 
-#include <functional>
-#include <map>
-
-class QWidget;
-
-class ResultsOutputUI : public QDialog {
+class ResultsOutputUI : public NumberedPanel {
     Q_OBJECT
 public:
     enum Control {
@@ -38,25 +33,5 @@ public:
         CTRL_SETTINGS_GROUP = 21,
         CTRL_INCLUDE_GROUP = 26,
     };
-    enum Event { EVENT_COMMIT = 1, EVENT_CLOSE = 3 };
-
     explicit ResultsOutputUI(QWidget *parent = nullptr);
-
-    std::function<void(int control, int event)> controlCallback;
-    std::function<void(int event)> panelCallback;
-
-    // Switches: 1/0; port and baud rate: the number; character controls: the character code
-    // (0 for no start character). A character not among the choices is added to them.
-    int value(int control) const;
-    void setValue(int control, int value);
-    void setText(int control, const QString &text);
-    QString text(int control) const;
-    void setDimmed(int control, bool dimmed);
-    QWidget *control(int control) const;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    std::map<int, QWidget *> m_controls;
 };
