@@ -2,6 +2,7 @@
 #include "mainwindow/ResultsOutputSetup.h"
 #include "mainwindow/ConnectionPanels.h"
 #include "mainwindow/GaugeDialogs.h"
+#include "mainwindow/SettingsDialogs.h"
 #include "link/AutoDetectGauge.h"
 
 #include "data/AppLog.h"
@@ -113,7 +114,7 @@ bool MAINMENU_CommandAvailable(int n)
     switch (n) {
     case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
     case 23: case 24: case 25: case 27:                         // Connect
-    case 31: case 33: case 38: case 40:                         // Setup
+    case 29: case 30: case 31: case 33: case 38: case 40:       // Setup
     case 42: case 43: case 45: case 46: case 49: case 54: case 56: case 57: case 59:  // Gauge
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
@@ -253,6 +254,8 @@ void cbMenuConnect(int n)
 void cbMenuSetup(int n)
 {
     if (n == 31) PROBE_StartSetProbeGain(0);
+    if (n == 29) MeasurementSettings_DisplayPanel();
+    if (n == 30) ProbeSettings_DisplayPanel();
     if (n == 33) Calibration_DisplayPanel();
     if (n == 38) SetFileLocations_DisplayPanel();
     if (n == 40) ResultsOutputSetup_LoadPanel();

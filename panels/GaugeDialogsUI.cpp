@@ -1,5 +1,6 @@
 #include "panels/GaugeDialogsUI.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,5 +120,57 @@ NumberedPanel *GAUGEDIALOGSUI_FileLocations(QWidget *parent)
     auto *main = new QVBoxLayout(p);
     main->addLayout(form);
     main->addLayout(buttons(p, {{9, QObject::tr("OK")}, {8, QObject::tr("Cancel")}}));
+    return p;
+}
+
+NumberedPanel *GAUGEDIALOGSUI_MeasurementSettings(QWidget *parent)
+{
+    auto *p = panel(parent, "MeasurementSettings", QObject::tr("Measurement Settings"));
+    auto *units = p->add(2, new QComboBox(p));
+    units->addItem(QObject::tr("mm"), 0);
+    units->addItem(QObject::tr("Inch"), 1);
+    auto *gain = p->add(4, new QSpinBox(p));
+    gain->setRange(0, 100);
+    gain->setSuffix(QObject::tr(" dB"));
+    gain->setKeyboardTracking(false);
+    auto *velocity = p->add(5, new QDoubleSpinBox(p));
+    velocity->setRange(0.0, 20000.0);
+    velocity->setKeyboardTracking(false);
+    auto *form = new QFormLayout;
+    form->addRow(QObject::tr("Units"), units);
+    form->addRow(QObject::tr("Measure mode"), p->add(3, new QComboBox(p)));
+    form->addRow(QObject::tr("Layerpass"), p->add(7, new QCheckBox(QObject::tr("On"), p)));
+    form->addRow(QObject::tr("Velocity"), velocity);
+    form->addRow(QObject::tr("Material"), p->add(6, new QComboBox(p)));
+    form->addRow(QObject::tr("A-scan range"), p->add(8, new QComboBox(p)));
+    form->addRow(QString(), p->add(12, new QCheckBox(QObject::tr("Detect the probe automatically"), p)));
+    form->addRow(QObject::tr("Probe"), p->add(9, new QComboBox(p)));
+    form->addRow(QString(), p->add(13, new QCheckBox(QObject::tr("Manual gain"), p)));
+    form->addRow(QObject::tr("Gain"), gain);
+    auto *main = new QVBoxLayout(p);
+    main->addLayout(form);
+    main->addLayout(buttons(p, {{10, QObject::tr("OK")}, {11, QObject::tr("Cancel")}}));
+    return p;
+}
+
+NumberedPanel *GAUGEDIALOGSUI_ProbeSettings(QWidget *parent)
+{
+    auto *p = panel(parent, "ProbeSettings", QObject::tr("Probe Settings"));
+    auto *gainA = p->add(4, new QSpinBox(p));
+    auto *gainB = p->add(5, new QSpinBox(p));
+    for (QSpinBox *g : {gainA, gainB}) {
+        g->setRange(0, 100);
+        g->setSuffix(QObject::tr(" dB"));
+        g->setKeyboardTracking(false);
+    }
+    auto *form = new QFormLayout;
+    form->addRow(QObject::tr("Probe"), p->add(2, readOnly(p)));
+    form->addRow(QObject::tr("Measure mode"), p->add(3, new QComboBox(p)));
+    form->addRow(QObject::tr("Gain A"), gainA);
+    form->addRow(QObject::tr("Gain B"), gainB);
+    form->addRow(QObject::tr("Probe value"), p->add(6, readOnly(p)));
+    auto *main = new QVBoxLayout(p);
+    main->addLayout(form);
+    main->addLayout(buttons(p, {{7, QObject::tr("OK")}, {8, QObject::tr("Cancel")}}));
     return p;
 }
