@@ -2,6 +2,8 @@
 
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/Comments.h"
+#include "data/MaterialList.h"
 #include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TsrError.h"
@@ -109,6 +111,8 @@ void shutDown(bool settingsLoaded)
         SURVEYINSERT_Destroy();
         APPSETTINGS_SaveApplicationSettings();
     }
+    COMMENTS_Destroy();
+    MATERIALLIST_Destroy();
     LINKHOOKS_Install({});
     APPSETTINGS_SetCaptureHooks({});
     DATAHOOKS_Install({});
@@ -176,6 +180,8 @@ int APP_StartUp()
         return 1;
     }
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
+    MATERIALLIST_Init();
+    COMMENTS_Init();
     // Each gauge family plugs its decoder and commands into the link's tables.
     ZELNOR_RegisterFamily();
     ZELMO_FILETRANSFER_Initialise();
