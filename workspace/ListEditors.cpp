@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -310,7 +311,61 @@ void cbMaterialListControls(MaterialEditor &ed, int control, int event)
     }
 }
 
+// --- comment picker -----------------------------------------------------------------------------
+
+void CommentSelect_PopulateTree(CommentSelectUI &panel, const CommentList &copy)
+{
+    panel.tree->clear();
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        auto *item = new QTreeWidgetItem(panel.tree);
+        item->setText(0, QString::number(i + 1));
+        item->setText(2, QString::fromLatin1(copy[i].acText));
+        panel.setMark(static_cast<int>(i), copy[i].lSelected != 0);
+    }
+}
+
+// The selected texts, "\r\n" between two.
+std::string CommentSelect_GetSelectedText(const CommentList &copy)
+{
+    std::string text;
+    for (const CommentItem &c : copy) {
+        if (!c.lSelected) continue;
+        if (!text.empty()) text += "\r\n";
+        text += c.acText;
+    }
+    return text;
+}
+
 } // namespace
+
+int CommentSelect_DisplayPanel(char *out, std::size_t outSize)
+{
+    CommentList copy = COMMENTS_GetList() ? *COMMENTS_GetList() : CommentList{};
+    for (CommentItem &c : copy) c.lSelected = 0;
+    CommentSelectUI panel(QApplication::activeWindow());
+    CommentSelect_PopulateTree(panel, copy);
+    panel.clicked = [&](int row, int column) {
+        if (column != 1 || row < 0 || row >= static_cast<int>(copy.size())) return;
+        CommentItem &c = copy[static_cast<std::size_t>(row)];
+        c.lSelected = !c.lSelected;
+        panel.setMark(row, c.lSelected != 0);
+    };
+    panel.controlCallback = [&panel](int control, int event) {
+        if (event != CommentSelectUI::EVENT_COMMIT) return;
+        if (control == CommentSelectUI::CTRL_OK) panel.done(QDialog::Accepted);
+        else if (control == CommentSelectUI::CTRL_CANCEL) panel.done(QDialog::Rejected);
+    };
+    panel.panelCallback = [&panel](int event) {
+        if (event == CommentSelectUI::EVENT_CLOSE) panel.done(QDialog::Rejected);
+    };
+    if (platform::PLATFORM_ExecDialog(panel) != QDialog::Accepted || !out || outSize == 0) return 1;
+    const std::string text = CommentSelect_GetSelectedText(copy);
+    const std::size_t used = strnlen(out, outSize - 1);
+    const std::size_t n = std::min(text.size(), outSize - 1 - used);
+    std::memcpy(out + used, text.data(), n);
+    out[used + n] = 0;
+    return 0;
+}
 
 int CommentsPanel_DisplayPanel()
 {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -230,6 +231,40 @@ TEST_F(ListEditors, MaterialCancelLeavesTheLiveListAndFullListTakesNoMore)
     });
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(MATERIALLIST_GetList()->size(), 50u);
+}
+
+TEST_F(ListEditors, PickedCommentsAreAppendedInListOrder)
+{
+    const auto pick = [](std::vector<int> rows, int button) {
+        return [rows, button](CommentSelectUI &p) {
+            EXPECT_EQ(p.tree->topLevelItemCount(), 8);
+            EXPECT_EQ(p.tree->topLevelItem(3)->text(0), QStringLiteral("4"));
+            for (int row : rows) emit p.tree->itemClicked(p.tree->topLevelItem(row), 1);
+            emit p.tree->itemClicked(p.tree->topLevelItem(6), 2);  // not the mark column
+            (button == CommentSelectUI::CTRL_OK ? p.okButton : p.cancelButton)->click();
+        };
+    };
+    char notes[64] = "Seen: ";
+    EXPECT_EQ(run<CommentSelectUI>([&] { return CommentSelect_DisplayPanel(notes, sizeof notes); },
+                                   pick({3, 1, 5, 5}, CommentSelectUI::CTRL_OK)),
+              0);
+    EXPECT_STREQ(notes, "Seen: Light Pitting\r\nDelamination");
+    EXPECT_EQ((*COMMENTS_GetList())[1].lSelected, 0) << "the live list is not marked";
+
+    EXPECT_EQ(run<CommentSelectUI>([&] { return CommentSelect_DisplayPanel(notes, sizeof notes); },
+                                   pick({0}, CommentSelectUI::CTRL_CANCEL)),
+              1);
+    EXPECT_STREQ(notes, "Seen: Light Pitting\r\nDelamination");
+
+    // A short buffer takes what fits and stays terminated.
+    char small[12] = "ab";
+    EXPECT_EQ(run<CommentSelectUI>([&] { return CommentSelect_DisplayPanel(small, sizeof small); },
+                                   pick({0, 1}, CommentSelectUI::CTRL_OK)),
+              0);
+    EXPECT_STREQ(small, "abSurface C");
+    EXPECT_EQ(run<CommentSelectUI>([] { return CommentSelect_DisplayPanel(nullptr, 0); },
+                                   pick({0}, CommentSelectUI::CTRL_OK)),
+              1);
 }
 
 TEST(ListEditorMenus, ListItemsAreBuilt)
