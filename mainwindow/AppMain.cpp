@@ -2,6 +2,8 @@
 
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/Comments.h"
+#include "data/MaterialList.h"
 #include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TsrError.h"
@@ -11,6 +13,7 @@
 #include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
 #include "link/ResultsOutput.h"
+#include "mainwindow/SettingsDialogs.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
@@ -112,6 +115,8 @@ void shutDown(bool settingsLoaded)
         APPSETTINGS_SaveApplicationSettings();
     }
     MAINPANEL_SetResultsSink(nullptr);
+    COMMENTS_Destroy();
+    MATERIALLIST_Destroy();
     LINKHOOKS_Install({});
     APPSETTINGS_SetCaptureHooks({});
     DATAHOOKS_Install({});
@@ -179,6 +184,15 @@ int APP_StartUp()
         return 1;
     }
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
+    MATERIALLIST_Init();
+    COMMENTS_Init();
+    MeasurementSettings_SetMaterialSource([] {
+        std::vector<std::pair<std::string, double>> out;
+        if (const MaterialList *list = MATERIALLIST_GetList())
+            for (const MaterialVelocityItem &m : *list)
+                out.emplace_back(std::string(m.acName, strnlen(m.acName, sizeof m.acName)), m.fVelocity);
+        return out;
+    });
     // Each gauge family plugs its decoder and commands into the link's tables.
     ZELNOR_RegisterFamily();
     ZELMO_FILETRANSFER_Initialise();

@@ -24,6 +24,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenFile.h"
 #include "reports/ReportCSV.h"
+#include "workspace/ListEditors.h"
 #include "workspace/SurveyView.h"
 
 #include <QAction>
@@ -112,10 +113,11 @@ void showAbout()
 bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
-    case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
-    case 23: case 24: case 25: case 27:                         // Connect
-    case 29: case 30: case 31: case 33: case 38: case 40:       // Setup
-    case 42: case 43: case 45: case 46: case 49: case 54: case 56: case 57: case 59:  // Gauge
+    case 3: case 4: case 5: case 6: case 11: case 14: case 16: case 17: case 21:  // File
+    case 23: case 24: case 25: case 27:                                           // Connect
+    case 29: case 30: case 31: case 33: case 38: case 40:                         // Setup
+    case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54:       // Gauge
+    case 56: case 57: case 59:
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
@@ -210,6 +212,12 @@ void cbMenuFile(int n)
             SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST);
         break;
     }
+    case 16:
+        MaterialVelocityList_DisplayPanel();
+        break;
+    case 17:
+        CommentsPanel_DisplayPanel();
+        break;
     case 21:
         MAINPANEL_ExitApp();
         break;
@@ -290,6 +298,12 @@ void cbMenuGauge(int n)
         if (confirmDeleteAll("Delete all Templates",
                              "Confirm you want to Delete all the Data Logger Templates from the gauges memory?\r"))
             SENDTOGAUGE_DeleteAllTemplates();
+        break;
+    case 51:
+        SENDTOGAUGE_SetMaterialVelocityTable();
+        break;
+    case 52:
+        SENDTOGAUGE_SetCommentList();
         break;
     case 54:
         PROBE_DoProbeZero(0);

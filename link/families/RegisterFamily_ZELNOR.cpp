@@ -9,8 +9,7 @@
 
 namespace {
 
-// What these gauges understand; a null entry is a command they do not have. The template,
-// material-list and comment-list uploads are not built yet.
+// What these gauges understand; a null entry is a command they do not have.
 const SendToGaugeEncoders kZelnorEncoders = [] {
     SendToGaugeEncoders e;
     e.GetRecordList = TXMESSAGE_ZELNOR_GetDataLoggerRecordFileList;
@@ -26,6 +25,9 @@ const SendToGaugeEncoders kZelnorEncoders = [] {
     e.DeleteAllBScanFiles = TXMESSAGE_ZELNOR_DeleteAllBScanFiles;
     e.DeleteBScanFile = TXMESSAGE_ZELNOR_DeleteBScanFile;
     e.SetDateTime = TXMESSAGE_ZELNOR_SetDateTime;
+    e.SetMaterialVelocityTable = TXMESSAGE_ZELNOR_SetMaterialVelocityTable;
+    e.SetCommentList = TXMESSAGE_ZELNOR_SetCommentList;
+    e.DataLoggerTemplate = TXMESSAGE_ZELNOR_DataLoggerTemplate;
     return e;
 }();
 

@@ -20,7 +20,12 @@ constexpr std::uint16_t kRecordList = 0x020C;
 
 constexpr std::uint16_t kPcAck = 0x8201;
 constexpr std::uint16_t kPcDateTime = 0x8203;
+constexpr std::uint16_t kPcMaterials = 0x8204;
+constexpr std::uint16_t kPcTemplateHeader = 0x8207;
 constexpr std::uint16_t kPcDelete = 0x820A;
+constexpr std::uint16_t kPcComments = 0x820B;
+constexpr std::uint16_t kPcTemplateFields = 0x8210;
+constexpr std::uint16_t kPcTemplatePoints = 0x8211;
 constexpr std::uint16_t kPcBScanList = 0x820C;
 constexpr std::uint16_t kPcBScanFile = 0x820D;
 constexpr std::uint16_t kPcDeleteBScan = 0x820E;
@@ -29,6 +34,9 @@ constexpr std::uint16_t kPcRecordFile = 0x8213;
 
 constexpr std::uint16_t kErrNoSuchFile = 2;
 constexpr std::uint16_t kErrGuard = 3;
+constexpr std::uint16_t kErrMalformed = 4;
+constexpr std::uint16_t kErrRefused = 5;
+constexpr std::uint16_t kErrOutOfOrder = 6;
 
 // A text field of the frame, as far as its zero or its width.
 std::string textAt(const std::vector<std::uint8_t> &p, std::size_t at, std::size_t width)
@@ -37,6 +45,57 @@ std::string textAt(const std::vector<std::uint8_t> &p, std::size_t at, std::size
     for (std::size_t i = at; i < at + width && i < p.size() && p[i] != 0; ++i) s += static_cast<char>(p[i]);
     return s;
 }
+
+// Reads a message from its payload, failing (rather than reading past the end) on short data.
+struct Cursor {
+    const std::vector<std::uint8_t> &p;
+    std::size_t at = 0;
+    bool ok = true;
+
+    bool have(std::size_t n)
+    {
+        if (at + n > p.size()) ok = false;
+        return ok;
+    }
+    std::uint8_t u8()
+    {
+        if (!have(1)) return 0;
+        return p[at++];
+    }
+    std::uint16_t u16()
+    {
+        if (!have(2)) return 0;
+        const auto v = static_cast<std::uint16_t>(p[at] | p[at + 1] << 8);
+        at += 2;
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        if (!have(4)) return 0;
+        const std::uint32_t v = p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<std::uint32_t>(p[at + 3]) << 24;
+        at += 4;
+        return v;
+    }
+    std::string fixed(std::size_t width)
+    {
+        if (!have(width)) return {};
+        std::string s = textAt(p, at, width);
+        at += width;
+        return s;
+    }
+    // A text ended by a zero byte, at most `max` characters.
+    std::string terminated(std::size_t max)
+    {
+        std::string s;
+        while (ok) {
+            const std::uint8_t c = u8();
+            if (!ok || c == 0) break;
+            s += static_cast<char>(c);
+            if (s.size() > max) ok = false;
+        }
+        return s;
+    }
+};
 
 // An echo at its time within the span, on a quiet base line.
 std::vector<std::uint8_t> ascan(std::size_t n, std::int32_t echoTime, std::int32_t span)
@@ -209,6 +268,37 @@ std::optional<std::array<std::uint8_t, 6>> ZelnorFamily::dateTime() const
     return m_dateTime;
 }
 
+void ZelnorFamily::refuseNextUploads(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_refuseUploads = n;
+}
+void ZelnorFamily::ignoreNextUploads(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_ignoreUploads = n;
+}
+std::vector<ZelnorMaterial> ZelnorFamily::materials() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_materials;
+}
+std::vector<std::string> ZelnorFamily::comments() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_comments;
+}
+std::vector<ZelnorTemplate> ZelnorFamily::templates() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_templates;
+}
+int ZelnorFamily::uploadMessages() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_uploadMessages;
+}
+
 // --- frames ---------------------------------------------------------------------------------------
 
 Frame ZelnorFamily::statusFrame() const
@@ -333,6 +423,129 @@ void ZelnorFamily::answer(GaugeEmulator &emu, std::uint16_t commandId, bool acce
     emu.send(kCmdAck, Payload().u8(accepted ? 'A' : 'E').u16(error).u16(commandId).bytes);
 }
 
+// --- uploads ------------------------------------------------------------------------------------
+
+std::uint16_t ZelnorFamily::takeUpload(const Frame &frame)
+{
+    const std::vector<std::uint8_t> &p = frame.payload;
+    Cursor c{p};
+    switch (frame.id) {
+    case kPcMaterials: {
+        const std::uint8_t n = c.u8();
+        if (n > 50) return kErrMalformed;
+        std::vector<ZelnorMaterial> list;
+        for (std::uint8_t i = 0; i < n && c.ok; ++i) {
+            ZelnorMaterial m;
+            m.name = c.terminated(31);
+            m.velocity = c.fixed(4);
+            if (c.u8() != 0 || m.velocity.size() != 4) c.ok = false;
+            list.push_back(m);
+        }
+        if (!c.ok || c.at != p.size()) return kErrMalformed;
+        m_materials = std::move(list);
+        return 0;
+    }
+    case kPcComments: {
+        const std::uint8_t n = c.u8();
+        if (n > 8) return kErrMalformed;
+        std::vector<std::string> list;
+        for (std::uint8_t i = 0; i < n && c.ok; ++i) list.push_back(c.terminated(24));
+        if (!c.ok || c.at != p.size()) return kErrMalformed;
+        m_comments = std::move(list);
+        return 0;
+    }
+    case kPcTemplateHeader: {
+        if (p.size() != 198) return kErrMalformed;
+        ZelnorTemplate t;
+        t.name = c.fixed(20);
+        t.description = c.fixed(64);
+        t.excelTemplate = c.fixed(64);
+        t.excelText = c.fixed(16);
+        t.units = c.u8();
+        t.velocity = c.u16();
+        t.recordType = c.u8();
+        t.gridPattern = c.u8();
+        t.columns = c.u16();
+        t.rows = c.u16();
+        for (std::string &ref : t.cellRefs) ref = c.fixed(6);
+        t.userFieldCount = c.u8();
+        m_pendingTemplate = std::move(t);
+        return 0;
+    }
+    case kPcTemplateFields:
+        return takeTemplateFields(p);
+    case kPcTemplatePoints:
+        return takeTemplatePoints(p);
+    default:
+        return kErrMalformed;
+    }
+}
+
+std::uint16_t ZelnorFamily::takeTemplateFields(const std::vector<std::uint8_t> &p)
+{
+    Cursor c{p};
+    const std::string name = c.fixed(20);
+    const std::uint8_t total = c.u8();
+    const std::uint8_t count = c.u8();
+    const std::uint8_t first = c.u8();
+    const std::uint8_t flags = c.u8();
+    if (!c.ok || count > 5 || total > 20) return kErrMalformed;
+    if (!m_pendingTemplate || m_pendingTemplate->name != name || m_pendingTemplate->fieldsDone ||
+        total != m_pendingTemplate->userFieldCount || first != m_pendingTemplate->fields.size())
+        return kErrOutOfOrder;
+    std::vector<ZelnorTemplateField> fields;
+    for (std::uint8_t i = 0; i < count && c.ok; ++i) {
+        ZelnorTemplateField f;
+        f.type = c.u8();
+        f.name = c.fixed(16);
+        f.cellRef = c.fixed(6);
+        // Twenty places: a used one is a text and its zero, an unused one a single zero.
+        for (int place = 0; place < 20 && c.ok; ++place) {
+            std::string item = c.terminated(16);
+            if (!item.empty()) f.items.push_back(item);
+        }
+        fields.push_back(f);
+    }
+    const bool last = first + count >= total;
+    if (!c.ok || c.at != p.size() || flags != (last ? 1 : 0)) return kErrMalformed;
+    for (ZelnorTemplateField &f : fields) m_pendingTemplate->fields.push_back(std::move(f));
+    m_pendingTemplate->fieldsDone = last;
+    return 0;
+}
+
+std::uint16_t ZelnorFamily::takeTemplatePoints(const std::vector<std::uint8_t> &p)
+{
+    Cursor c{p};
+    const std::string name = c.fixed(20);
+    const std::uint16_t total = c.u16();
+    const std::uint16_t count = c.u16();
+    const std::uint16_t first = c.u16();
+    const std::uint8_t flags = c.u8();
+    if (!c.ok || count > 50 || total > 5000) return kErrMalformed;
+    if (!m_pendingTemplate || m_pendingTemplate->name != name || !m_pendingTemplate->fieldsDone ||
+        first != m_pendingTemplate->points.size())
+        return kErrOutOfOrder;
+    std::vector<ZelnorTemplatePoint> points;
+    for (std::uint16_t i = 0; i < count && c.ok; ++i) {
+        ZelnorTemplatePoint pt;
+        pt.name = c.fixed(20);
+        pt.refTime = c.u32();
+        pt.minTime = c.u32();
+        pt.cellRef = c.fixed(6);
+        points.push_back(pt);
+    }
+    const bool last = first + count >= total;
+    if (!c.ok || c.at != p.size() || flags != (last ? 1 : 0)) return kErrMalformed;
+    for (ZelnorTemplatePoint &pt : points) m_pendingTemplate->points.push_back(std::move(pt));
+    if (last) {
+        m_pendingTemplate->pointsDone = true;
+        std::erase_if(m_templates, [&](const ZelnorTemplate &t) { return t.name == name; });
+        m_templates.push_back(std::move(*m_pendingTemplate));
+        m_pendingTemplate.reset();
+    }
+    return 0;
+}
+
 // --- behaviour ------------------------------------------------------------------------------------
 
 void ZelnorFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point now)
@@ -407,6 +620,23 @@ void ZelnorFamily::onFrame(GaugeEmulator &emu, const Frame &frame)
         }
         const auto gone = std::erase_if(m_records, [&](const ZelnorRecord &r) { return r.name == target; });
         return answer(emu, frame.id, gone > 0, gone > 0 ? 0 : kErrNoSuchFile);
+    }
+    case kPcMaterials:
+    case kPcComments:
+    case kPcTemplateHeader:
+    case kPcTemplateFields:
+    case kPcTemplatePoints: {
+        ++m_uploadMessages;
+        if (m_ignoreUploads > 0) {
+            --m_ignoreUploads;
+            return;
+        }
+        if (m_refuseUploads > 0) {
+            --m_refuseUploads;
+            return answer(emu, frame.id, false, kErrRefused);
+        }
+        const std::uint16_t error = takeUpload(frame);
+        return answer(emu, frame.id, error == 0, error);
     }
     case kPcDeleteBScan: {
         const std::string target = textAt(p, 0, 30);

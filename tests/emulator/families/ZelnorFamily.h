@@ -2,7 +2,8 @@
 // The ZELNOR gauges (types 6 and 10) as the emulator plays them: a status stream; the old status
 // of firmware that needs updating; record and B-scan file lists; records and B-scans streamed
 // message by message, each sent only after the program acknowledged the one before; abort;
-// deletes answered with acknowledgement messages; the date and time. Frames are built here from
+// deletes answered with acknowledgement messages; the date and time; the uploads of the material
+// table, the comment list and templates, each message checked and acknowledged. Frames are built here from
 // the byte layouts, sharing nothing with the program.
 //
 // Every control may be called from any thread while the emulator runs.
@@ -65,6 +66,42 @@ struct ZelnorBScan {
     std::vector<std::int32_t> echoTimes;
 };
 
+struct ZelnorMaterial {
+    std::string name;
+    std::string velocity;  // the four digits as sent
+};
+
+struct ZelnorTemplateField {
+    std::uint8_t type = 0;  // as sent: the program's type plus 1
+    std::string name;
+    std::string cellRef;
+    std::vector<std::string> items;
+};
+
+struct ZelnorTemplatePoint {
+    std::string name;
+    std::uint32_t refTime = 0;  // ns
+    std::uint32_t minTime = 0;
+    std::string cellRef;
+};
+
+// A template as the gauge stores it once its last block has arrived.
+struct ZelnorTemplate {
+    std::string name, description, excelTemplate, excelText;
+    std::uint8_t units = 0;
+    std::uint16_t velocity = 0;
+    std::uint8_t recordType = 0;
+    std::uint8_t gridPattern = 0;
+    std::uint16_t columns = 0;
+    std::uint16_t rows = 0;
+    std::array<std::string, 4> cellRefs;
+    std::uint8_t userFieldCount = 0;  // from the header
+    std::vector<ZelnorTemplateField> fields;
+    std::vector<ZelnorTemplatePoint> points;
+    bool fieldsDone = false;
+    bool pointsDone = false;
+};
+
 class ZelnorFamily : public Family {
 public:
     explicit ZelnorFamily(int gaugeType);
@@ -90,6 +127,10 @@ public:
     // in the middle of a transfer); 0 turns it off.
     void goSilentAfterStreamMessages(int n);
 
+    // The next n upload messages are refused ("E"), or left without any answer.
+    void refuseNextUploads(int n);
+    void ignoreNextUploads(int n);
+
     // --- what the program did ---
     int acknowledgements() const;    // streamed messages acknowledged
     int streamMessagesSent() const;
@@ -97,6 +138,10 @@ public:
     int aborts() const;
     int templateDeletes() const;
     std::optional<std::array<std::uint8_t, 6>> dateTime() const;  // last 0x8203 payload
+    std::vector<ZelnorMaterial> materials() const;   // the last material table accepted
+    std::vector<std::string> comments() const;       // the last comment list accepted
+    std::vector<ZelnorTemplate> templates() const;   // complete templates, by name
+    int uploadMessages() const;                      // upload messages received, answered or not
 
     // The word the gauge requires in front of a delete message.
     static constexpr std::uint16_t kDeleteGuard = 0x55AA;
@@ -109,6 +154,10 @@ private:
     std::vector<Frame> recordStream(const ZelnorRecord &r) const;
     std::vector<Frame> bscanStream(const ZelnorBScan &b) const;
     void answer(GaugeEmulator &emu, std::uint16_t commandId, bool accepted, std::uint16_t error);
+    // Checks one upload message; 0 when it was understood and stored, else the gauge's error.
+    std::uint16_t takeUpload(const Frame &frame);
+    std::uint16_t takeTemplateFields(const std::vector<std::uint8_t> &p);
+    std::uint16_t takeTemplatePoints(const std::vector<std::uint8_t> &p);
 
     int m_gaugeType;
     mutable std::mutex m_mutex;
@@ -132,6 +181,13 @@ private:
     int m_aborts = 0;
     int m_templateDeletes = 0;
     std::optional<std::array<std::uint8_t, 6>> m_dateTime;
+    std::vector<ZelnorMaterial> m_materials;
+    std::vector<std::string> m_comments;
+    std::vector<ZelnorTemplate> m_templates;
+    std::optional<ZelnorTemplate> m_pendingTemplate;  // header received, blocks still to come
+    int m_refuseUploads = 0;
+    int m_ignoreUploads = 0;
+    int m_uploadMessages = 0;
 };
 
 } // namespace emu
