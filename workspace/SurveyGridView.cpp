@@ -40,10 +40,18 @@ std::string numbered(const std::string &prefix, int i)
 
 int clampDim(std::int32_t d) { return std::clamp<std::int32_t>(d, 0, GRIDVIEW_MAX_DIMENSION); }
 
+// The tables go once control is back in the event loop: a refresh may come while one of their
+// own commands (a dialog opened from the grid's menu) is still running.
 void discardTables()
 {
-    delete gGrid.data();
-    delete gLevels.data();
+    for (QPointer<QTableWidget> *t : {&gGrid, &gLevels}) {
+        if (*t) {
+            (*t)->hide();
+            (*t)->disconnect();
+            (*t)->deleteLater();
+        }
+        *t = nullptr;
+    }
 }
 
 void styleTable(QTableWidget *t, bool grid)
@@ -108,7 +116,6 @@ void rowResized(QTableWidget *t, int row, int newSize)
     for (int r = 0; r < t->rowCount(); ++r) t->setRowHeight(r, newSize);
     t->show();
     gResizing = false;
-    (void)row;
 }
 
 void columnResized(QTableWidget *t, int column, int newSize)
