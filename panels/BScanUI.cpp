@@ -50,9 +50,8 @@ BScanPropertiesUI::BScanPropertiesUI(QWidget *parent) : EditorPanelUI(parent)
     columns->addWidget(table);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *ok = addButton(CTRL_OK, "OkButton", tr("OK"));
-    ok->setDefault(true);
-    buttons->addWidget(ok);
+    // No default button: Enter commits the name and leaves the dialog open.
+    buttons->addWidget(addButton(CTRL_OK, "OkButton", tr("OK")));
     buttons->addWidget(addButton(CTRL_CANCEL, "CancelButton", tr("Cancel")));
     auto *main = new QVBoxLayout(this);
     main->addLayout(columns);

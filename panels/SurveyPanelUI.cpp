@@ -161,9 +161,10 @@ void EditorPanelUI::registerCheckBox(int number, QCheckBox *box) { m_controls[nu
 
 namespace {
 
+// No default button: Enter in an input commits that input and leaves the dialog open, so the
+// user sees what will be stored before pressing OK.
 QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
 {
-    ok->setDefault(true);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(ok);

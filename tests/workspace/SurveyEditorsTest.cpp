@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -104,6 +106,28 @@ TEST_F(SurveyEditorsTest, RecordNameIsFilteredInTheInputAndStoredOnOk)
     // Notes keep the file's line breaks, and are read at OK even without leaving the box.
     EXPECT_STREQ(g.comments, "line one\r\nline two");
     EXPECT_DOUBLE_EQ(g.refThickness, 12.5);
+}
+
+TEST_F(SurveyEditorsTest, EnterCommitsTheInputWithoutClosingTheDialog)
+{
+    SurveyGroup g = record(RECORD_TYPE_LINEAR);
+    std::string shown;
+    int resultAfterEnter = -1;
+    DialogHook hook([&](QDialog &d) {
+        auto &ui = static_cast<SurveyGroupEditUI &>(d);
+        auto *name = qobject_cast<QLineEdit *>(ui.control(SurveyGroupEditUI::CTRL_NAME));
+        name->setText(QStringLiteral("A/B"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(name, &enter);
+        shown = name->text().toStdString();
+        resultAfterEnter = d.result();
+        press(ui, SurveyGroupEditUI::CTRL_CANCEL);
+        return d.result();
+    });
+    EXPECT_EQ(SurveyGroupEdit_DisplayPanel(&g), 1);
+    EXPECT_EQ(shown, "AB");
+    EXPECT_EQ(resultAfterEnter, 0);
+    EXPECT_STREQ(g.name, "R1");
 }
 
 TEST_F(SurveyEditorsTest, CancelAndCloseBoxLeaveTheRecordAsItWas)
