@@ -151,6 +151,9 @@ QTableWidget *EditorPanelUI::addTable(int number, const char *name)
     t->setColumnWidth(1, 150);
     t->setHorizontalHeaderLabels({tr("Property"), tr("Value")});
     t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(20);
+    t->setWordWrap(false);
+    t->setMinimumHeight(300);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setMinimumWidth(290);
     m_controls[number] = t;
