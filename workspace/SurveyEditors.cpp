@@ -22,7 +22,7 @@ SurveyGroup gGroupCopy{};
 SurveyMPoint gMPointCopy{};
 int gMPointReadOnly = 0;
 SurveyInfo gInfoCopy{};
-std::function<int(char *)> gCommentPicker;
+std::function<int(char *, std::size_t)> gCommentPicker;
 
 std::string fmt(const char *format, auto... args)
 {
@@ -106,7 +106,7 @@ void SURVEYEDIT_SetNotes(char *field, std::size_t size, const QString &text)
     SURVEYEDIT_SetField(field, size, s);
 }
 
-void SURVEYEDIT_SetCommentPicker(std::function<int(char *out)> picker) { gCommentPicker = std::move(picker); }
+void SURVEYEDIT_SetCommentPicker(std::function<int(char *out, std::size_t outSize)> picker) { gCommentPicker = std::move(picker); }
 
 int SURVEYEDIT_AppendComment(char (&notes)[255], const char *picked)
 {
@@ -319,7 +319,7 @@ int cbSurveyMPointControlls(SurveyMPointEditUI &panel, int control, int event)
     case UI::CTRL_PICK_COMMENT: {
         if (gMPointReadOnly || !gCommentPicker) break;
         char picked[255] = {};
-        if (gCommentPicker(picked) != 0) break;
+        if (gCommentPicker(picked, sizeof picked) != 0) break;
         picked[sizeof picked - 1] = 0;
         // The notes as they stand in the box, which the user may not have left yet.
         SURVEYEDIT_SetNotes(p.notes, sizeof p.notes, panel.text(UI::CTRL_NOTES));

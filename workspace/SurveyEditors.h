@@ -32,9 +32,9 @@ PropertyRows SurveyMPointEdit_PropertyRows(const SurveyMPoint &point);
 // are empty, and never beyond the 254 characters the notes hold. Returns the characters added.
 int SURVEYEDIT_AppendComment(char (&notes)[255], const char *picked);
 
-// The comment list's picker: fills `out` (255 bytes, empty on entry) with the texts chosen and
-// returns 0, or 1 when cancelled. Without one the point dialog's picker button stays dimmed.
-void SURVEYEDIT_SetCommentPicker(std::function<int(char *out)> picker);
+// The comment list's picker: fills `out` (`outSize` bytes, empty on entry) with the texts chosen
+// and returns 0, or 1 when cancelled. Without one the point dialog's picker button stays dimmed.
+void SURVEYEDIT_SetCommentPicker(std::function<int(char *out, std::size_t outSize)> picker);
 
 // Text fields and the dialogs' inputs. Notes keep "\r\n" line breaks on file and show "\n".
 QString SURVEYEDIT_FieldText(const char *field, std::size_t size);

@@ -323,7 +323,8 @@ TEST_F(SurveyEditorsTest, PointDialogReadsItsInputsAtOkAndAddsPickedComments)
     SurveyMPoint p{};
     std::strcpy(p.name, "P1");
     std::strcpy(p.notes, "Old");
-    SURVEYEDIT_SetCommentPicker([](char *out) {
+    SURVEYEDIT_SetCommentPicker([](char *out, std::size_t size) {
+        EXPECT_EQ(size, 255u);
         std::strcpy(out, "Corroded");
         return 0;
     });
@@ -352,7 +353,7 @@ TEST_F(SurveyEditorsTest, ReadOnlyPointDialogNeverWritesBack)
 {
     SurveyMPoint p{};
     std::strcpy(p.name, "P1");
-    SURVEYEDIT_SetCommentPicker([](char *) { return 0; });
+    SURVEYEDIT_SetCommentPicker([](char *, std::size_t) { return 0; });
     bool nameReadOnly = false, pickerEnabled = true;
     DialogHook hook([&](QDialog &d) {
         auto &ui = static_cast<SurveyMPointEditUI &>(d);
