@@ -140,7 +140,7 @@ PropertyRows SurveyGroupEdit_PropertyRows(const SurveyGroup &g)
         {"Date", date(g.createTime)},
         {"Gauge Type", TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)},
         {"Gauge ID", fmt("%d", g.gaugeInfo.gaugeId)},
-        {"Serial No", fmt("%d", static_cast<int>(g.gaugeInfo.serialNumber))},
+        {"Serial No", fmt("%u", g.gaugeInfo.serialNumber)},
         {"Record Type", TEXT_Get(apcTEXT_RecordType, g.recordType)},
         {"Title", bounded(g.title, sizeof g.title)},
     };
