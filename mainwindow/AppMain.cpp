@@ -19,6 +19,11 @@
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
+#include "reports/BScanExport.h"
+#include "workspace/SurveyBScanView.h"
+#include "workspace/SurveyEditors.h"
+#include "workspace/SurveyGridView.h"
+#include "workspace/ListEditors.h"
 #include "workspace/SurveyView.h"
 #include "platform/DebugOut.h"
 #include "platform/EventLoop.h"
@@ -203,7 +208,7 @@ int APP_StartUp()
     DATAHOOKS_Install({
         [](const char *name) { MAINPANEL_SetTitleBarText(name); },
         [](int kind) { return SURVEYVIEW_WriteMessage(kind); },
-        {},
+        [](SurveyInfo &info) { return SurveyInfoEdit_DisplayPanel(&info); },
     });
     APPSETTINGS_SetCaptureHooks({
         [](WindowRect &r) { return MAINPANEL_GetWindowRect(r); },
@@ -234,8 +239,17 @@ int APP_StartUp()
     SURVEYINSERT_Init();
     SURVEY_CreateDefaultBlankSurvey();
     SURVEYVIEW_Init();
-    SURVEYVIEW_SetHooks({nullptr, nullptr, [] { ASCAN_Logged_ClearGraph(); },
-                         [](const SurveyMPoint &p) { ASCAN_Logged_UpdateAScanGraph(&p); }, nullptr, nullptr});
+    SURVEYVIEW_SetHooks({[](SurveyGroup &g) { return SurveyGroupEdit_DisplayPanel(&g); },
+                         [](SurveyMPoint &p, int readOnly) { return SurveyMPointEdit_DisplayPanel(&p, readOnly); },
+                         [] { ASCAN_Logged_ClearGraph(); },
+                         [](const SurveyMPoint &p) { ASCAN_Logged_UpdateAScanGraph(&p); },
+                         [] {
+                             SURVEYVIEW_GridView_Create();
+                             SURVEYVIEW_GridView_Populate();
+                         },
+                         [](Survey *survey, int mode) { SURVEYBSCANVIEW_PopulateBScanList(survey, mode); }});
+    SURVEYBSCANVIEW_SetExportHook(BSCANEXPORT_ExportToCSV);
+    SURVEYEDIT_SetCommentPicker(CommentSelect_DisplayPanel);
     UIUpdateTSQ_Create();
     MAINPANEL_Display();
 

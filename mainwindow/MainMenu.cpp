@@ -25,6 +25,7 @@
 #include "platform/OpenFile.h"
 #include "reports/ReportCSV.h"
 #include "workspace/ListEditors.h"
+#include "workspace/SurveyEditors.h"
 #include "workspace/SurveyView.h"
 
 #include <QAction>
@@ -113,7 +114,8 @@ void showAbout()
 bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
-    case 3: case 4: case 5: case 6: case 11: case 14: case 16: case 17: case 21:  // File
+    case 3: case 4: case 5: case 6: case 8: case 11: case 14: case 16: case 17:   // File
+    case 21:
     case 23: case 24: case 25: case 27:                                           // Connect
     case 29: case 30: case 31: case 33: case 38: case 40:                         // Setup
     case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54:       // Gauge
@@ -199,8 +201,12 @@ void cbMenuFile(int n)
     case 11:
         reportAfterSave(REPORTCSV_GenerateReport);
         break;
+    case 8: {
+        SurveyInfo info{};
+        if (SURVEY_GetSurveyInfoCopy(&info) == 0 && SurveyInfoEdit_DisplayPanel(&info) == 0) SURVEY_SetSurveyInfo(&info);
+        break;
+    }
     case 14: {
-        // A new record is made at once; its details are edited from the record tree.
         SurveyGroup g{};
         g.createTime = platform::CALTIME_Now();
         g.logSource = LOG_SOURCE_PROGRAM;
@@ -208,6 +214,7 @@ void cbMenuFile(int n)
         g.recordType = RECORD_TYPE_LINEAR;
         PANELDATA_GetGaugeInfo(&g.gaugeInfo);
         std::snprintf(g.name, sizeof g.name, "Record-%d", SURVEY_GetNumberOfGroups() + 1);
+        if (SurveyGroupEdit_DisplayPanel(&g) != 0) break;
         if (SURVEY_GroupInsert(&g) == 0)
             SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST);
         break;

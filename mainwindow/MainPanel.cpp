@@ -10,6 +10,7 @@
 #include "data/Surveys.h"
 #include "platform/EventLoop.h"
 #include "platform/Popups.h"
+#include "workspace/SurveyView.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -163,10 +164,12 @@ void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
     place(p.recordTree, L.recordTree);
     place(p.surveyTabs, L.surveyTabs);
     place(p.pointTree, L.surveyPageControl);
+    place(p.bscanTree, L.surveyPageControl);
     place(p.graphTabs, L.graphTabs);
     QLabel *status[7] = {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe,
                          p.statusMode,  p.statusText,  p.statusBattery};
     for (int i = 0; i < 7; ++i) place(status[i], L.status[i]);
+    SURVEYVIEW_Resize();
 }
 
 void COMPACTVIEW_ResizePanel(const WindowRect &rect)

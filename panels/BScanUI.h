@@ -27,3 +27,34 @@ class BScanTransferUI : public GaugeTransferUI {
 public:
     explicit BScanTransferUI(QWidget *parent = nullptr);
 };
+
+#include "panels/SurveyPanelUI.h"
+
+class QLabel;
+
+// Panel 3: the notes of one B-scan, closed by its one button or the close box.
+class BScanNotesUI : public EditorPanelUI {
+    Q_OBJECT
+public:
+    enum Control {
+        CTRL_NOTES = 2,
+        CTRL_CLOSE = 3,
+    };
+    explicit BScanNotesUI(QWidget *parent = nullptr);
+    QLabel *notesLabel = nullptr;
+};
+
+// Panel 4: the name, notes and recording settings of one B-scan.
+class BScanPropertiesUI : public EditorPanelUI {
+    Q_OBJECT
+public:
+    enum Control {
+        CTRL_NAME = 2,
+        CTRL_NOTES = 3,
+        CTRL_TABLE = 4,
+        CTRL_OK = 5,
+        CTRL_CANCEL = 6,
+    };
+    explicit BScanPropertiesUI(QWidget *parent = nullptr);
+    QTableWidget *table = nullptr;
+};

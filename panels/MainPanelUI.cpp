@@ -136,6 +136,8 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
     }
     pointTree = new QTreeWidget(surveyTabs->widget(0));
     pointTree->setObjectName(QStringLiteral("PointTree"));
+    bscanTree = new QTreeWidget(surveyTabs->widget(2));
+    bscanTree->setObjectName(QStringLiteral("BScanTree"));
 
     statusCount = label(content, "StatusCount");
     statusModel = label(content, "StatusModel");

@@ -68,6 +68,7 @@ public:
     QLabel *statusSerial = nullptr;  // 20
     QTabWidget *surveyTabs = nullptr;// 21
     QTreeWidget *pointTree = nullptr;    // control 2 of survey tab page 0
+    QTreeWidget *bscanTree = nullptr;    // control 2 of survey tab page 2
     QTimer *flashTimer = nullptr;    // 22
     QLabel *readingHeading = nullptr;// 23
 

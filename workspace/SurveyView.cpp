@@ -10,6 +10,8 @@
 #include "platform/DebugOut.h"
 #include "platform/Popups.h"
 #include "platform/TSQ.h"
+#include "workspace/SurveyBScanView.h"
+#include "workspace/SurveyGridView.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -242,6 +244,8 @@ int SURVEYVIEW_Init()
     gSortName = gSortPoints = gSortDate = 0;
     if (QTreeWidget *t = groupTree()) buildGroupTree(t);
     if (QTreeWidget *t = pointTree()) buildPointTree(t);
+    SURVEYBSCANVIEW_CreateBScanListTreeView();
+    SURVEYVIEW_GridView_Reset();
     gQueueContext = std::make_unique<QObject>();
     gQueue = std::make_unique<platform::TSQ<int>>(2, platform::TSQBehaviour::Fixed);
     gQueue->installCallback(gQueueContext.get(), cbSURVEYVIEW_Update);
@@ -259,7 +263,7 @@ int SURVEYVIEW_Discard()
 
 int SURVEYVIEW_Resize()
 {
-    if (gHooks.gridRefresh) gHooks.gridRefresh();
+    SURVEYVIEW_GridView_Layout();
     return TSR_ERR_NONE;
 }
 

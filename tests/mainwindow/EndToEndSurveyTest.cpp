@@ -12,6 +12,7 @@
 #include "mainwindow/MainPanel.h"
 #include "panels/MainPanelUI.h"
 #include "tests/emulator/GaugeEmulator.h"
+#include "tests/support/DialogHook.h"
 #include "tests/support/ScriptedPopups.h"
 #include "tests/support/TestMain.h"
 
@@ -99,6 +100,10 @@ TEST(EndToEnd, LogReadingsFromALiveGaugeSaveAndOpenAgain)
     APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
     MAINMENU_Connect_UpdateMenuItemsByGaugeType(kGaugeType);
     MainPanelUI &p = *ghMainPanel;
+    // The new record's dialog is accepted as offered; the new survey's details are cancelled.
+    testsupport::DialogHook dialogs([](QDialog &d) {
+        return d.objectName() == QLatin1String("SurveyGroupEdit") ? QDialog::Accepted : QDialog::Rejected;
+    });
 
     p.menuItem(14)->trigger();  // a new record
     ASSERT_EQ(SURVEY_GetNumberOfGroups(), 1);
@@ -123,7 +128,7 @@ TEST(EndToEnd, LogReadingsFromALiveGaugeSaveAndOpenAgain)
     p.menuItem(25)->trigger();  // disconnect
     ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_DISCONNECTED; }));
 
-    p.menuItem(3)->trigger();  // a new, empty survey (its details dialog is not there: cancelled)
+    p.menuItem(3)->trigger();  // a new, empty survey (its details dialog cancelled)
     ASSERT_EQ(SURVEY_GetNumberOfGroups(), 0);
     popups->answers = {testsupport::PopupAnswer{0, path, {}, platform::FILE_EXISTING_SELECTED}};
     p.menuItem(4)->trigger();  // open
