@@ -174,6 +174,9 @@ int COMMANDCTRL_UpdateAndSend()
     return TSR_ERR_NONE;
 }
 
+COMMANDCTRL_Group::COMMANDCTRL_Group() { gPacingMutex.lock(); }
+COMMANDCTRL_Group::~COMMANDCTRL_Group() { gPacingMutex.unlock(); }
+
 void COMMANDCTRL_SetClock(double (*clock)()) { gClock = clock; }
 
 void COMMANDCTRL_SetAckTimeout(double seconds)

@@ -79,3 +79,14 @@ int COMMANDCTRL_UpdateAndSend();
 void COMMANDCTRL_SetClock(double (*clock)());
 void COMMANDCTRL_SetAckTimeout(double seconds);
 void COMMANDCTRL_SetSender(int (*send)(const std::uint8_t *frame, std::uint16_t length));
+
+// Held while one caller queues the messages of one upload (a template's header and blocks): the
+// pacing waits meanwhile, so a refusal of the first message, which drops everything queued
+// behind it, cannot come before the rest is queued and leave the tail to go out alone.
+class COMMANDCTRL_Group {
+public:
+    COMMANDCTRL_Group();
+    ~COMMANDCTRL_Group();
+    COMMANDCTRL_Group(const COMMANDCTRL_Group &) = delete;
+    COMMANDCTRL_Group &operator=(const COMMANDCTRL_Group &) = delete;
+};

@@ -334,6 +334,7 @@ int TXMESSAGE_ZELNOR_TemplateMPointsBlock(const TemplateData &t, std::size_t fir
 int TXMESSAGE_ZELNOR_DataLoggerTemplate(const TemplateData *t)
 {
     if (!t) return TSR_ERR_INVALID_ARG;
+    const COMMANDCTRL_Group group;  // the whole template is queued before the first is answered
     if (int rc = TXMESSAGE_ZELNOR_DataLoggerTemplateHeader(*t); rc != TSR_ERR_NONE) return rc;
     // At least one block of each kind, so the gauge always hears that the list is complete.
     const std::size_t fields = userFieldCount(*t);
