@@ -11,6 +11,7 @@
 #include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
+#include "link/families/RegisterFamily_ZELTAMO.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainMenu.h"
@@ -178,6 +179,7 @@ int APP_StartUp()
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
     // Each gauge family plugs its decoder and commands into the link's tables.
     ZELNOR_RegisterFamily();
+    ZELTAMO_RegisterFamilies();
     ZELMO_FILETRANSFER_Initialise();
 
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,
