@@ -6,6 +6,7 @@
 #include "data/Surveys.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
+#include "gaugefiles/GaugeRecordExtract.h"
 #include "link/Connection.h"
 #include "link/LinkUiHooks.h"
 #include "link/PanelData.h"
@@ -180,6 +181,7 @@ int APP_StartUp()
     // Each gauge family plugs its decoder and commands into the link's tables.
     ZELNOR_RegisterFamily();
     ZELTAMO_RegisterFamilies();
+    GAUGERECORDEXTRACT_InstallHooks();
     ZELMO_FILETRANSFER_Initialise();
 
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,

@@ -4,6 +4,7 @@
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
 #include "data/TextStrings.h"
+#include "data/BScanFile.h"
 #include "gaugefiles/BScanFileListPanel.h"
 #include "gaugefiles/RecordFileListPanel.h"
 #include "link/Connection.h"
@@ -107,7 +108,7 @@ void showAbout()
 bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
-    case 3: case 4: case 5: case 6: case 11: case 14: case 21:  // File
+    case 3: case 4: case 5: case 6: case 11: case 14: case 19: case 21:  // File
     case 23: case 25:                                           // Connect
     case 31:                                                    // Setup
     case 42: case 43: case 45: case 46: case 49: case 54: case 56:  // Gauge
@@ -205,6 +206,9 @@ void cbMenuFile(int n)
             SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_LAST, SURVEYVIEW_SELECT_LAST);
         break;
     }
+    case 19:
+        BSCANFILE_OpenAndImport();
+        break;
     case 21:
         MAINPANEL_ExitApp();
         break;
