@@ -338,6 +338,12 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
                 TSR_ERR_NONE)
                 ack = {fileId, count, offset, 0, FILEACK_NOT_OPENED};
             if (recordTransfer) RXMSGHANDLER_RecordTransfer_AddedHeader();
+            if (gState.busy == 0) {
+                // Nothing to read (a file of size 0): the file has ended here, not stored.
+                if (recordTransfer) RXMSGHANDLER_RecordTransfer_Ended();
+                TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
+                return;
+            }
         }
         if (gState.busy && gState.direction == TRANSFER_READ && countFits && fileSize == gState.fileSize &&
             fileId == gState.readFileId && offset == gState.bytesTransferred) {
@@ -351,7 +357,7 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
             } else {
                 PLATFORM_DebugPrintf("TESSARAFTC block at %u not stored\r\n", static_cast<unsigned>(offset));
             }
-        } else if (!(gState.busy == 0 && ack.code == FILEACK_NOT_OPENED)) {
+        } else {
             if (!countFits)
                 LogPrintf("%s file data block of [%s] claims %u bytes; refused", layout.family, name,
                           static_cast<unsigned>(count));
@@ -363,8 +369,11 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
     }
     TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
     if (complete && recordTransfer) {
-        RXMSGHANDLER_RecordTransfer_Ended();
+        // The percent first: reporting progress marks the transfer as receiving again, so after
+        // the end it would let the gauge's next status end the transfer a second time (and the
+        // transfer panel take that for the end of the next file).
         RXMSGHANDLER_RecordTransfer_SetFilePercent(100);
+        RXMSGHANDLER_RecordTransfer_Ended();
     }
 }
 
