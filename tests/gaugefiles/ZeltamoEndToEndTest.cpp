@@ -48,8 +48,11 @@ bool processUntil(const std::function<bool()> &done, int ms = 15000)
     return true;
 }
 
+// When set, the user presses Abort once this holds.
+std::function<bool()> gAbortWhen;
+
 // Plays the user: in a file list, tick everything and press Transfer; a transfer panel is
-// watched until it closes by itself.
+// watched until it closes by itself (or aborted, when asked).
 int user(QDialog &dlg)
 {
     if (dlg.objectName() == QStringLiteral("RecordFileList") || dlg.objectName() == QStringLiteral("BScanFileList")) {
@@ -61,6 +64,10 @@ int user(QDialog &dlg)
     }
     bool finished = false;
     QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
+    if (gAbortWhen) {
+        EXPECT_TRUE(processUntil([&] { return finished || gAbortWhen(); }));
+        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("AbortButton")); b && !finished) b->click();
+    }
     EXPECT_TRUE(processUntil([&] { return finished; }, 30000)) << dlg.objectName().toStdString();
     return dlg.result();
 }
@@ -89,6 +96,7 @@ protected:
     }
     void TearDown() override
     {
+        gAbortWhen = nullptr;
         platform::PLATFORM_SetDialogHook({});
         GAUGERECORDEXTRACT_SetWaitStep(0.5);
         APP_ShutDown();
@@ -162,6 +170,22 @@ TEST_P(ZeltamoEndToEnd, ADuplicatedBlockEndsThatFileAndTheRestStillArrives)
     EXPECT_EQ(emulated->refusals(), 1);
     // The refused file failed its import; the other arrived whole.
     EXPECT_EQ(SURVEY_GetNumberOfGroups(), 1);
+}
+
+TEST_P(ZeltamoEndToEnd, AnAbortInTheMiddleOfAFileImportsNothing)
+{
+    emulated->setBlockData(300);
+    answerConfirmations(1);
+    gAbortWhen = [this] { return emulated->blockAcks() >= 3; };
+    ghMainPanel->menuItem(42)->trigger();
+    ASSERT_TRUE(processUntil(settled));
+    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
+    // The ZELTA gauge is told to stop (a block already on its way is refused); the ZELMO message
+    // set has no abort, so that gauge finishes its file. Either way no read is left open for the
+    // next transfer. (Blocks are acknowledged on the link's own thread, so a loaded machine may
+    // see the first file finish before the press lands: the check is on the program's side.)
+    EXPECT_TRUE(processUntil([this] { return !emulated->sendingFile() && TESSARAFTC_GetIsReady() == 1; }, 10000))
+        << TESSARAFTC_GetNumBytesTransferred() << " of " << TESSARAFTC_GetFilesize();
 }
 
 INSTANTIATE_TEST_SUITE_P(Gauges, ZeltamoEndToEnd, ::testing::Values(5, 14),
