@@ -333,6 +333,15 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
     bool complete = false;
     {
         Guard g(gLock);
+        if (gState.busy == 0 && offset != 0) {
+            // No file starts past its first byte: this is a block of a read that has ended (one
+            // refused or aborted, still on its way). Refused, and kept away from the transfer
+            // counters, where it would end the file asked for next.
+            PLATFORM_DebugPrintf("TESSARAFTC stray block of file %u at %u refused\r\n", static_cast<unsigned>(fileId),
+                                 static_cast<unsigned>(offset));
+            TESSARAFTC_QueueFileDataAck(layout, fileId, count, offset, FILEACK_REFUSED, 1);
+            return;
+        }
         if (gState.busy == 0) {
             if (TESSARAFTC_StartNewFileTransfer(FILEBLOCK_DIRECTORY, name, fileSize, fileId, TRANSFER_READ) !=
                 TSR_ERR_NONE)

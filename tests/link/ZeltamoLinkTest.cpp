@@ -219,9 +219,11 @@ TEST_F(ZeltamoLink, BlocksThatDoNotFitTheOpenReadAreRefusedAndResetIt)
         const char *what;
         std::vector<Bytes> blocks;
         std::vector<Ack> acks;
+        bool ended = true;  // the file ends in the transfer counters (the panel moves on)
     };
     const std::vector<Case> cases = {
-        {"first block not at 0", {block(true, 5, "A.dld", 3000, rest, 1957)}, {{5, 1043, 1957, 1, 1}}},
+        // A leftover of an ended read: it must not end the file requested next.
+        {"first block not at 0", {block(true, 5, "A.dld", 3000, rest, 1957)}, {{5, 1043, 1957, 1, 1}}, false},
         {"duplicate of the stored block",
          {block(true, 5, "A.dld", 3000, first, 0), block(true, 5, "A.dld", 3000, first, 0)},
          {{5, 1957, 0, 2, 0}, {5, 1957, 0, 1, 1}}},
@@ -242,7 +244,13 @@ TEST_F(ZeltamoLink, BlocksThatDoNotFitTheOpenReadAreRefusedAndResetIt)
         EXPECT_EQ(acks(), c.acks);
         EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
         EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 0);
-        EXPECT_EQ(eventTypes().back(), RECXFER_ENDED);  // the panel moves on instead of waiting
+        const std::vector<std::int32_t> types = eventTypes();
+        if (c.ended) {
+            ASSERT_FALSE(types.empty());
+            EXPECT_EQ(types.back(), RECXFER_ENDED);  // the panel moves on instead of waiting
+        } else {
+            EXPECT_TRUE(types.empty());
+        }
     }
 }
 
