@@ -3,11 +3,13 @@
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
 #include "data/Comments.h"
+#include "data/convert.h"
 #include "data/MaterialList.h"
 #include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
+#include "gaugefiles/GaugeRecordExtract.h"
 #include "link/Connection.h"
 #include "link/LinkUiHooks.h"
 #include "link/PanelData.h"
@@ -15,6 +17,8 @@
 #include "link/ResultsOutput.h"
 #include "mainwindow/SettingsDialogs.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
+#include "link/families/RegisterFamily_ZELTAMO.h"
+#include "link/families/TxMessages_ZELTAMO.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainMenu.h"
@@ -200,6 +204,28 @@ int APP_StartUp()
     });
     // Each gauge family plugs its decoder and commands into the link's tables.
     ZELNOR_RegisterFamily();
+    ZELTAMO_RegisterFamilies();
+    // The file-based gauges take the lists as text, velocities in whole m/s: a material kept in
+    // in/us would go out as 0, so it is converted first.
+    ZELTAMO_SetListSources({
+        [] {
+            std::vector<ZeltamoMaterial> out;
+            if (const MaterialList *list = MATERIALLIST_GetList())
+                for (const MaterialVelocityItem &m : *list) {
+                    double v = m.fVelocity;
+                    if (CONVERT_GetVelocityUnits(v) == 1) v = CONVERT_VelocityUnitsDbl(v, 1, 0);
+                    out.push_back({std::string(m.acName, strnlen(m.acName, sizeof m.acName)), v});
+                }
+            return out;
+        },
+        [] {
+            std::vector<std::string> out;
+            if (const CommentList *list = COMMENTS_GetList())
+                for (const CommentItem &c : *list) out.emplace_back(c.acText, strnlen(c.acText, sizeof c.acText));
+            return out;
+        },
+    });
+    GAUGERECORDEXTRACT_InstallHooks();
     ZELMO_FILETRANSFER_Initialise();
 
     LogPrintf("App Start. [%s Ver %s][CLO=%lX]", APP_NAME, APP_VERSION,

@@ -9,6 +9,7 @@
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
 #include "data/TextStrings.h"
+#include "data/BScanFile.h"
 #include "gaugefiles/BScanFileListPanel.h"
 #include "gaugefiles/RecordFileListPanel.h"
 #include "link/Connection.h"
@@ -115,7 +116,7 @@ bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
     case 3: case 4: case 5: case 6: case 8: case 11: case 14: case 16: case 17:   // File
-    case 21:
+    case 19: case 21:
     case 23: case 24: case 25: case 27:                                           // Connect
     case 29: case 30: case 31: case 33: case 38: case 40:                         // Setup
     case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54:       // Gauge
@@ -224,6 +225,9 @@ void cbMenuFile(int n)
         break;
     case 17:
         CommentsPanel_DisplayPanel();
+        break;
+    case 19:
+        BSCANFILE_OpenAndImport();
         break;
     case 21:
         MAINPANEL_ExitApp();

@@ -1,0 +1,429 @@
+#include "link/TessaraFTC.h"
+
+#include "data/AppLog.h"
+#include "data/AppSettings.h"
+#include "data/MyFileUtils.h"
+#include "data/TsrError.h"
+#include "link/Crc16.h"
+#include "link/FrameFormat.h"
+#include "link/TransferQueues.h"
+#include "link/TxCommandControl.h"
+#include "platform/DebugOut.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+using platform::PLATFORM_DebugPrintf;
+
+const FileBlockLayout FILEBLOCK_ZELTA = {"ZELTA", 0x0403, 0x8407, 0x8401, 23, 65, true};
+const FileBlockLayout FILEBLOCK_ZELMO = {"ZELMO", 0x0503, 0x8507, 0x8501, 24, 23, false};
+
+namespace {
+
+constexpr std::size_t kPathMax = 260;
+
+struct FileTransferState {
+    std::uint32_t fileSize = 0;
+    std::uint32_t bytesTransferred = 0;
+    std::uint32_t pendingBytes = 0;
+    std::uint32_t readFileId = 0;
+    std::uint32_t writeFileId = 0;
+    std::int32_t busy = 0;
+    std::int32_t direction = TRANSFER_NONE;
+    std::int32_t directory = 0;
+    char fileName[kPathMax] = {};
+    std::uint8_t complete = 0;
+};
+
+FileTransferState gState;
+std::int32_t gResends = 0;
+std::recursive_mutex gLock;
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+std::string appDataFile(const char *name)
+{
+    const char *base = APPSETTINGS_GetLocalAppDataPath();
+    return std::string(base ? base : ".") + "/" + name;
+}
+
+std::string tempPath() { return appDataFile(TESSARAFTC_TEMP_FILE); }
+
+void resetLocked()
+{
+    gState.busy = 0;
+    gState.direction = TRANSFER_NONE;
+    gState.fileSize = 0;
+    gState.bytesTransferred = 0;
+    gState.pendingBytes = 0;
+    gState.complete = 0;
+    gState.directory = 1;
+    std::memset(gState.fileName, 0, sizeof gState.fileName);
+}
+
+// The received file in place: the gauge's name reduced to a plain file name in the
+// application-data folder, replacing an older copy. False when the copy failed (the temporary
+// file then stays).
+bool moveReceivedFileIntoPlace(const char *gaugeName)
+{
+    char plain[kPathMax];
+    if (MYFILEUTILS_MakePlainFilename(gaugeName, plain, sizeof plain) != 0) {
+        LogPrintf("File transfer: the gauge's file name [%s] is not usable; file not kept", gaugeName);
+        return false;
+    }
+    namespace fs = std::filesystem;
+    const fs::path dest = appDataFile(plain);
+    std::error_code ec;
+    fs::remove(dest, ec);
+    ec.clear();
+    fs::copy_file(tempPath(), dest, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        LogPrintf("File transfer: copy of [%s] failed: %s", plain, ec.message().c_str());
+        return false;
+    }
+    fs::remove(tempPath(), ec);
+    return true;
+}
+
+void put16(std::uint8_t *at, std::uint16_t v)
+{
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t *at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t get32(const std::uint8_t *at)
+{
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+std::unique_ptr<std::uint8_t[]> newFrame(std::uint16_t id, std::uint16_t length)
+{
+    std::unique_ptr<std::uint8_t[]> f(new (std::nothrow) std::uint8_t[length]());
+    if (!f) return f;
+    f[0] = TESSARAV4_START_BYTE;
+    f[1] = TESSARAV4_SYNC_BYTE;
+    f[2] = TESSARAV4_SYNC_BYTE;
+    put16(&f[TESSARAV4_OFFSET_MESSAGE_ID], id);
+    put16(&f[TESSARAV4_OFFSET_LENGTH], length);
+    return f;
+}
+
+int queueFrame(std::unique_ptr<std::uint8_t[]> f, std::uint16_t length, std::uint16_t crcAt)
+{
+    put16(&f[crcAt], CRC16_ComputeChecksum(f.get(), crcAt));
+    const std::uint16_t id = static_cast<std::uint16_t>(f[3] | f[4] << 8);
+    const int rc = COMMANDCTRL_WriteCommandToQueue(std::move(f), length, 0);
+    if (rc != TSR_ERR_NONE) PLATFORM_DebugPrintf("TESSARAFTC %04X not queued [%d]\r\n", id, rc);
+    return rc;
+}
+
+void postWriteResult(std::int32_t type, std::uint16_t messageId)
+{
+    RecXferEvent ev;
+    ev.eType = type;
+    ev.usMessageId = messageId;
+    RecXferEventTSQ_WriteMessage(&ev);  // dropped when no panel holds the queue
+}
+
+} // namespace
+
+// --- state --------------------------------------------------------------------------------------
+
+void TESSARAFTC_Reset()
+{
+    Guard g(gLock);
+    resetLocked();
+}
+
+int TESSARAFTC_StartNewFileTransfer(std::int32_t directory, const char *name, std::uint32_t fileSize,
+                                    std::uint32_t fileId, std::int32_t direction)
+{
+    Guard g(gLock);
+    if (!name) return TSR_ERR_INVALID_ARG;
+    int rc = TSR_ERR_NONE;
+    if (direction == TRANSFER_WRITE && fileSize > 0) {
+        gState.fileSize = fileSize;
+        ++gState.writeFileId;
+    } else if (direction == TRANSFER_READ && fileSize > 0) {
+        gState.fileSize = fileSize;
+        gState.readFileId = fileId;
+    } else {
+        rc = TSR_ERR_INVALID_ARG;
+    }
+    gState.complete = 0;
+    if (rc != TSR_ERR_NONE) return rc;
+    gState.busy = 1;
+    gState.direction = direction;
+    gState.directory = directory;
+    gState.bytesTransferred = 0;
+    gState.pendingBytes = 0;
+    std::memset(gState.fileName, 0, sizeof gState.fileName);
+    std::strncpy(gState.fileName, name, sizeof gState.fileName - 1);
+    if (direction == TRANSFER_READ) std::remove(tempPath().c_str());
+    return TSR_ERR_NONE;
+}
+
+int TESSARAFTC_CopyFileDataToBuffer(std::uint8_t *buffer, std::uint32_t length)
+{
+    Guard g(gLock);
+    if (!buffer || gState.busy == 0 || gState.direction != TRANSFER_WRITE) return TSR_ERR_INVALID_ARG;
+    if (gState.fileSize == 0) {
+        gState.pendingBytes = 0;
+        return TSR_ERR_NONE;
+    }
+    std::FILE *f = std::fopen(gState.fileName, "rb");
+    if (!f) return TSR_ERR_FOPEN;
+    int rc = TSR_ERR_NONE;
+    if (std::fseek(f, static_cast<long>(gState.bytesTransferred), SEEK_SET) != 0)
+        rc = TSR_ERR_FSEEK;
+    else if (length > 0 && std::fread(buffer, length, 1, f) != 1)
+        rc = TSR_ERR_FREAD;
+    std::fclose(f);
+    if (rc == TSR_ERR_NONE) gState.pendingBytes = length;
+    return rc;
+}
+
+int TESSARAFTC_WriteFileData(const std::uint8_t *data, std::uint32_t length)
+{
+    Guard g(gLock);
+    if (!data || length == 0 || gState.busy == 0) return TSR_ERR_INVALID_ARG;
+    std::FILE *f = std::fopen(tempPath().c_str(), "ab+");
+    if (!f) return TSR_ERR_FOPEN;
+    const bool written = std::fwrite(data, length, 1, f) == 1;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) return TSR_ERR_FWRITE;
+    gState.pendingBytes = length;
+    return TESSARAFTC_AcknowledgePendingTransfer();
+}
+
+int TESSARAFTC_AcknowledgePendingTransfer()
+{
+    Guard g(gLock);
+    if (gState.busy == 0) return TSR_ERR_NONE;
+    gState.bytesTransferred += gState.pendingBytes;
+    gState.pendingBytes = 0;
+    if (gState.bytesTransferred < gState.fileSize) return TSR_ERR_NONE;
+    if (gState.direction == TRANSFER_READ) {
+        char name[kPathMax];
+        std::memcpy(name, gState.fileName, sizeof name);
+        moveReceivedFileIntoPlace(name);
+    }
+    resetLocked();
+    gState.complete = 1;
+    return TSR_ERR_NONE;
+}
+
+int TESSARAFTC_GetIsReady() { Guard g(gLock); return gState.busy == 0 ? 1 : 0; }
+std::uint32_t TESSARAFTC_GetNumBytesTransferred() { Guard g(gLock); return gState.bytesTransferred; }
+std::uint32_t TESSARAFTC_GetFilesize() { Guard g(gLock); return gState.fileSize; }
+std::uint32_t TESSARAFTC_GetFileIDForRead() { Guard g(gLock); return gState.readFileId; }
+std::uint32_t TESSARAFTC_GetFileIDForWrite() { Guard g(gLock); return gState.writeFileId; }
+std::int32_t TESSARAFTC_GetDirectory() { Guard g(gLock); return gState.directory; }
+std::int32_t TESSARAFTC_GetDirection() { Guard g(gLock); return gState.direction; }
+int TESSARAFTC_GetIsFileTransferComplete() { Guard g(gLock); return gState.complete; }
+
+void TESSARAFTC_GetFilename(char *dst, std::size_t dstSize)
+{
+    if (!dst || dstSize == 0) return;
+    Guard g(gLock);
+    std::memset(dst, 0, dstSize);
+    std::strncpy(dst, gState.fileName, dstSize - 1);
+}
+
+std::uint32_t TESSARAFTC_GetNumBytesRemaining()
+{
+    Guard g(gLock);
+    return gState.bytesTransferred > gState.fileSize ? 0 : gState.fileSize - gState.bytesTransferred;
+}
+
+std::uint32_t TESSARAFTC_GetNumBytesToSend(std::uint32_t maximum)
+{
+    return std::min(maximum, TESSARAFTC_GetNumBytesRemaining());
+}
+
+// --- the families' side ---------------------------------------------------------------------------
+
+int TESSARAFTC_QueueFileDataAck(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
+                                std::uint32_t offset, std::uint8_t status, std::uint8_t code)
+{
+    auto f = newFrame(layout.ackId, layout.ackLength);
+    if (!f) return TSR_ERR_MALLOC;
+    put32(&f[7], fileId);
+    put32(&f[11], count);
+    put32(&f[15], offset);
+    f[19] = status;
+    f[20] = code;
+    // ZELMO: byte 21 stays 0 before the CRC.
+    return queueFrame(std::move(f), layout.ackLength, static_cast<std::uint16_t>(layout.ackLength - 2));
+}
+
+int TESSARAFTC_QueueNextWriteBlock(const FileBlockLayout &layout)
+{
+    Guard g(gLock);
+    if (gState.busy == 0 || gState.direction != TRANSFER_WRITE) return TSR_ERR_NOT_RUNNING;
+    auto f = newFrame(layout.blockToGauge, FILEBLOCK_FRAME_LENGTH);
+    if (!f) return TSR_ERR_MALLOC;
+    const std::uint32_t count = TESSARAFTC_GetNumBytesToSend(FILEBLOCK_MAX_DATA);
+    const std::size_t sizeAt = FILEBLOCK_SizeOffset(layout);
+    put32(&f[FILEBLOCK_OFFSET_FILE_ID], gState.writeFileId);
+    f[FILEBLOCK_OFFSET_DIRECTORY] = static_cast<std::uint8_t>(gState.directory);
+    const char *name = MYFILEUTILS_ExtractFilename(gState.fileName);
+    std::memcpy(&f[FILEBLOCK_OFFSET_NAME], name, strnlen(name, layout.nameWidth));
+    put32(&f[sizeAt], gState.fileSize);
+    put32(&f[sizeAt + 4], count);
+    put32(&f[sizeAt + 8], gState.bytesTransferred);
+    const int rc = TESSARAFTC_CopyFileDataToBuffer(&f[FILEBLOCK_DataOffset(layout)], count);
+    if (rc != TSR_ERR_NONE) {
+        LogPrintf("File transfer: block of [%s] at %u could not be read (%s); write stopped",
+                  gState.fileName, static_cast<unsigned>(gState.bytesTransferred), TSR_ErrorName(rc));
+        resetLocked();
+        return rc;
+    }
+    return queueFrame(std::move(f), FILEBLOCK_FRAME_LENGTH, FILEBLOCK_FRAME_LENGTH - 2);
+}
+
+int TESSARAFTC_StartWrite(const FileBlockLayout &layout, const char *path, std::uint32_t size,
+                          std::int32_t directory)
+{
+    if (!path || !*path || size == 0) return TSR_ERR_INVALID_ARG;
+    Guard g(gLock);
+    gResends = 0;
+    int rc = TESSARAFTC_StartNewFileTransfer(directory, path, size, 0, TRANSFER_WRITE);
+    if (rc != TSR_ERR_NONE) return rc;
+    if (layout.writeAcked) return TESSARAFTC_QueueNextWriteBlock(layout);
+    // No answers to wait for: every block goes to the command queue now.
+    while (rc == TSR_ERR_NONE && gState.busy) {
+        rc = TESSARAFTC_QueueNextWriteBlock(layout);
+        if (rc == TSR_ERR_NONE) TESSARAFTC_AcknowledgePendingTransfer();
+    }
+    if (rc != TSR_ERR_NONE) resetLocked();
+    return rc;
+}
+
+void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::uint8_t *frame,
+                                     std::int32_t length)
+{
+    const std::size_t sizeAt = FILEBLOCK_SizeOffset(layout);
+    const std::size_t dataAt = FILEBLOCK_DataOffset(layout);
+    if (!frame || length < static_cast<std::int32_t>(dataAt + 2)) {
+        LogPrintf("%s file data block too short (%d bytes); ignored", layout.family, length);
+        return;
+    }
+    const std::uint32_t fileId = get32(&frame[FILEBLOCK_OFFSET_FILE_ID]);
+    char name[66] = {};
+    std::memcpy(name, &frame[FILEBLOCK_OFFSET_NAME], layout.nameWidth);  // ends at a zero or the field's end
+    const std::uint32_t fileSize = get32(&frame[sizeAt]);
+    const std::uint32_t count = get32(&frame[sizeAt + 4]);
+    const std::uint32_t offset = get32(&frame[sizeAt + 8]);
+    // The data may not run into the CRC or past the frame.
+    const bool countFits = count <= FILEBLOCK_MAX_DATA &&
+                           static_cast<std::int64_t>(dataAt) + count <= static_cast<std::int64_t>(length) - 2;
+
+    struct { std::uint32_t id = 0, count = 0, offset = 0; std::uint8_t status = 0, code = 0; } ack;
+    const bool recordTransfer = RXMSGHANDLER_RecordTransfer_GetState() != RECORD_TRANSFER_IDLE;
+    bool complete = false;
+    {
+        Guard g(gLock);
+        if (gState.busy == 0 && offset != 0) {
+            // No file starts past its first byte: this is a block of a read that has ended (one
+            // refused or aborted, still on its way). Refused, and kept away from the transfer
+            // counters, where it would end the file asked for next.
+            PLATFORM_DebugPrintf("TESSARAFTC stray block of file %u at %u refused\r\n", static_cast<unsigned>(fileId),
+                                 static_cast<unsigned>(offset));
+            TESSARAFTC_QueueFileDataAck(layout, fileId, count, offset, FILEACK_REFUSED, 1);
+            return;
+        }
+        if (gState.busy == 0) {
+            if (TESSARAFTC_StartNewFileTransfer(FILEBLOCK_DIRECTORY, name, fileSize, fileId, TRANSFER_READ) !=
+                TSR_ERR_NONE)
+                ack = {fileId, count, offset, 0, FILEACK_NOT_OPENED};
+            if (recordTransfer) RXMSGHANDLER_RecordTransfer_AddedHeader();
+            if (gState.busy == 0) {
+                // Nothing to read (a file of size 0): the file has ended here, not stored.
+                if (recordTransfer) RXMSGHANDLER_RecordTransfer_Ended();
+                TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
+                return;
+            }
+        }
+        if (gState.busy && gState.direction == TRANSFER_READ && countFits && fileSize == gState.fileSize &&
+            fileId == gState.readFileId && offset == gState.bytesTransferred) {
+            if (TESSARAFTC_WriteFileData(&frame[dataAt], count) == TSR_ERR_NONE) {
+                ack = {fileId, count, offset, FILEACK_STORED, 0};
+                if (recordTransfer && fileSize > 0) {
+                    const std::uint32_t done = gState.complete ? fileSize : gState.bytesTransferred;
+                    RXMSGHANDLER_RecordTransfer_SetFilePercent(
+                        static_cast<std::int32_t>(static_cast<std::uint64_t>(done) * 100 / fileSize));
+                }
+            } else {
+                PLATFORM_DebugPrintf("TESSARAFTC block at %u not stored\r\n", static_cast<unsigned>(offset));
+            }
+        } else {
+            if (!countFits)
+                LogPrintf("%s file data block of [%s] claims %u bytes; refused", layout.family, name,
+                          static_cast<unsigned>(count));
+            resetLocked();
+            if (recordTransfer) RXMSGHANDLER_RecordTransfer_Ended();
+            ack = {fileId, count, offset, FILEACK_REFUSED, 1};
+        }
+        complete = gState.complete != 0;
+    }
+    TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
+    if (complete && recordTransfer) {
+        // The percent first: reporting progress marks the transfer as receiving again, so after
+        // the end it would let the gauge's next status end the transfer a second time (and the
+        // transfer panel take that for the end of the next file).
+        RXMSGHANDLER_RecordTransfer_SetFilePercent(100);
+        RXMSGHANDLER_RecordTransfer_Ended();
+    }
+}
+
+void TESSARAFTC_HandleWriteAck(const FileBlockLayout &layout, std::uint8_t result)
+{
+    Guard g(gLock);
+    if (gState.busy == 0 || gState.direction != TRANSFER_WRITE) return;  // nothing being written
+    switch (result) {
+    case FILEWRITE_ACCEPTED:
+        TESSARAFTC_AcknowledgePendingTransfer();
+        if (gState.complete)
+            postWriteResult(RECXFER_COMMAND_ACKED, layout.blockToGauge);
+        else if (TESSARAFTC_QueueNextWriteBlock(layout) != TSR_ERR_NONE && gState.busy == 0)
+            postWriteResult(RECXFER_COMMAND_FAILED, layout.blockToGauge);
+        break;
+    case FILEWRITE_RESEND:
+        if (++gResends > FILEBLOCK_MAX_RESENDS) {
+            resetLocked();
+            postWriteResult(RECXFER_COMMAND_FAILED, layout.blockToGauge);
+        } else if (TESSARAFTC_QueueNextWriteBlock(layout) != TSR_ERR_NONE && gState.busy == 0) {
+            postWriteResult(RECXFER_COMMAND_FAILED, layout.blockToGauge);
+        }
+        break;
+    default:
+        LogPrintf("%s refused a written block of [%s]", layout.family, gState.fileName);
+        resetLocked();
+        postWriteResult(RECXFER_COMMAND_FAILED, layout.blockToGauge);
+        break;
+    }
+}
+
+void TESSARAFTC_ClearResendCount()
+{
+    Guard g(gLock);
+    gResends = 0;
+}
+
+int TESSARAFTC_AbortRead(const FileBlockLayout &layout)
+{
+    const std::uint32_t id = TESSARAFTC_GetFileIDForRead();
+    const int rc = TESSARAFTC_QueueFileDataAck(layout, id, 0, 0, 0, 0);
+    TESSARAFTC_Reset();
+    return rc;
+}

@@ -1,0 +1,548 @@
+// The block file transfer and the ZELTA / ZELMO decoders and encoders fed with byte vectors:
+// blocks stored, refused and acknowledged; files written and paced; statuses and file lists.
+
+#include "link/TessaraFTC.h"
+
+#include "data/AppSettings.h"
+#include "data/TextStrings.h"
+#include "data/TsrError.h"
+#include "link/ConnectionQueues.h"
+#include "link/PanelData.h"
+#include "link/RxMessageHandler.h"
+#include "link/SendToGauge.h"
+#include "link/TransferQueues.h"
+#include "link/TxCommandControl.h"
+#include "link/families/RegisterFamily_ZELTAMO.h"
+#include "link/families/TxMessages_ZELTAMO.h"
+#include "link/families/UIMessageHandler_ZELTAMO.h"
+#include "link/families/convert_ZELTAMO.h"
+#include "platform/CalTime.h"
+#include "tests/emulator/EmuFrame.h"
+#include "tests/link/LinkTestUtil.h"
+#include "tests/support/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::mutex gSentMutex;
+std::vector<Bytes> gSent;
+int captureSend(const std::uint8_t *frame, std::uint16_t length)
+{
+    std::lock_guard lock(gSentMutex);
+    gSent.emplace_back(frame, frame + length);
+    return 0;
+}
+
+std::uint32_t u32(const Bytes &b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t idOf(const Bytes &b) { return static_cast<std::uint16_t>(b[3] | b[4] << 8); }
+
+struct Ack {
+    std::uint32_t id, count, offset;
+    std::uint8_t status, code;
+    bool operator==(const Ack &) const = default;
+};
+std::ostream &operator<<(std::ostream &os, const Ack &a)
+{
+    return os << "{" << a.id << "," << a.count << "," << a.offset << "," << int(a.status) << "," << int(a.code) << "}";
+}
+
+Bytes content(std::size_t n)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return b;
+}
+
+// A file data block from the gauge; `name` is written in full up to the field's width.
+Bytes block(bool zelta, std::uint32_t id, const std::string &name, std::uint32_t size, const Bytes &data,
+            std::uint32_t offset, std::uint32_t claimedCount = 0xFFFFFFFF)
+{
+    const std::size_t width = zelta ? 65 : 23;
+    emu::Payload p;
+    p.u32(id).u8(2).text(name, width).u32(size);
+    p.u32(claimedCount == 0xFFFFFFFF ? static_cast<std::uint32_t>(data.size()) : claimedCount).u32(offset);
+    p.raw(data);
+    p.bytes.resize(2048 - 9, 0);
+    return emu::encode(zelta ? 0x0403 : 0x0503, p.bytes);
+}
+
+class ZeltamoLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = gAppSettings;
+        ASSERT_EQ(APPSETTINGS_Init(), 0);
+        APPSETTINGS_SetConnectionSettings(3, 115200, GAUGE_TYPE_ZELTA);
+        APPSETTINGS_SetGaugeOptions(GAUGE_TYPE_ZELTA, &gAppSettings.ulGaugeOptions);
+        ASSERT_EQ(ZELTAMO_RegisterFamilies(), TSR_ERR_NONE);
+        ASSERT_EQ(COMMANDCTRL_Create(GAUGE_TYPE_ZELTA), TSR_ERR_NONE);
+        COMMANDCTRL_SetSender(captureSend);
+        ASSERT_EQ(UIUpdateTSQ_Create(), TSR_ERR_NONE);
+        ASSERT_EQ(RecXferEventTSQ_Create([] {}), TSR_ERR_NONE);
+        ASSERT_EQ(FileListTransferTSQ_Create({}), TSR_ERR_NONE);
+        TESSARAFTC_Reset();
+        RXMSGHANDLER_RecordTransfer_Start();
+        RXMSGHANDLER_RecordTransfer_Ended();
+        sent();
+        events();
+    }
+    void TearDown() override
+    {
+        TESSARAFTC_Reset();
+        FileListTransferTSQ_Discard();
+        RecXferEventTSQ_Discard();
+        UIUpdateTSQ_Discard();
+        linktest::ProcessPending();
+        COMMANDCTRL_Discard();
+        COMMANDCTRL_SetSender(nullptr);
+        for (std::int32_t t : {GAUGE_TYPE_ZELTA, GAUGE_TYPE_ZELMO}) {
+            RXMSGHANDLER_RegisterDecoder(t, nullptr);
+            SENDTOGAUGE_RegisterEncoders(t, nullptr);
+        }
+        gAppSettings = saved;
+    }
+
+    void feed(bool zelta, const Bytes &bytes)
+    {
+        RxMessage m;
+        m.pucFrame = std::make_unique<std::uint8_t[]>(bytes.size());
+        std::memcpy(m.pucFrame.get(), bytes.data(), bytes.size());
+        m.lLength = static_cast<std::int32_t>(bytes.size());
+        m.lSequence = sequence++;
+        if (zelta)
+            UIMH_ZELTA_ProcessRxMessage(&m, GAUGE_TYPE_ZELTA);
+        else
+            UIMH_ZELMO_ProcessRxMessage(&m, GAUGE_TYPE_ZELMO);
+    }
+    static std::vector<Bytes> sent()
+    {
+        for (int i = 0; i < 256; ++i) {
+            std::size_t before;
+            {
+                std::lock_guard lock(gSentMutex);
+                before = gSent.size();
+            }
+            COMMANDCTRL_UpdateAndSend();
+            std::lock_guard lock(gSentMutex);
+            if (gSent.size() == before) break;
+        }
+        std::lock_guard lock(gSentMutex);
+        std::vector<Bytes> out;
+        out.swap(gSent);
+        return out;
+    }
+    static std::vector<Ack> acks()
+    {
+        std::vector<Ack> out;
+        for (const Bytes &f : sent()) {
+            if (idOf(f) != 0x8401 && idOf(f) != 0x8501) continue;
+            out.push_back({u32(f, 7), u32(f, 11), u32(f, 15), f[19], f[20]});
+        }
+        return out;
+    }
+    static std::vector<RecXferEvent> events()
+    {
+        std::vector<RecXferEvent> out;
+        RecXferEvent e;
+        while (RecXferEventTSQ_ReadMessage(&e) == TSR_ERR_NONE)
+            if (e.eType != RECXFER_COMMAND_QUEUE_EMPTY) out.push_back(e);
+        return out;
+    }
+    static std::vector<std::int32_t> eventTypes()
+    {
+        std::vector<std::int32_t> out;
+        for (const RecXferEvent &e : events()) out.push_back(e.eType);
+        return out;
+    }
+    static std::string appData(const std::string &name) { return std::string(APPSETTINGS_GetLocalAppDataPath()) + "/" + name; }
+
+    std::int32_t sequence = 0;
+    AppSettings saved{};
+};
+
+// --- reading a file -----------------------------------------------------------------------------
+
+TEST_F(ZeltamoLink, FilesArriveWholeInAsManyBlocksAsTheirSizeNeeds)
+{
+    struct Case {
+        bool zelta;
+        std::size_t size;
+        std::vector<std::uint32_t> counts;
+    };
+    for (const Case &c : {Case{true, 1957, {1957}}, Case{true, 1958, {1957, 1}}, Case{false, 5000, {1957, 1957, 1086}}}) {
+        SCOPED_TRACE(c.size);
+        const Bytes data = content(c.size);
+        const std::string name = c.zelta ? "LINE-07.dld" : "L7.dlr";
+        std::filesystem::remove(appData(name));
+        RXMSGHANDLER_RecordTransfer_Start();
+        std::uint32_t offset = 0;
+        std::vector<Ack> expected;
+        for (std::uint32_t n : c.counts) {
+            feed(c.zelta, block(c.zelta, 41, name, static_cast<std::uint32_t>(c.size),
+                                Bytes(data.begin() + offset, data.begin() + offset + n), offset));
+            expected.push_back({41, n, offset, 2, 0});
+            offset += n;
+        }
+        EXPECT_EQ(acks(), expected);
+        EXPECT_EQ(testsupport::ReadFile(appData(name)), std::string(data.begin(), data.end()));
+        EXPECT_FALSE(std::filesystem::exists(appData("_rxtemp.dat")));
+        EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 1);
+        EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        // Header, per-block percents, then 100 and the end: once, so a later status ends nothing.
+        const std::vector<std::int32_t> types = eventTypes();
+        ASSERT_GE(types.size(), 3u);
+        EXPECT_EQ(types.front(), RECXFER_ADDED_HEADER);
+        EXPECT_EQ(types.back(), RECXFER_ENDED);
+        RXMSGHANDLER_CheckForEndOfRecordTransfer();
+        EXPECT_TRUE(eventTypes().empty());
+    }
+}
+
+TEST_F(ZeltamoLink, BlocksThatDoNotFitTheOpenReadAreRefusedAndResetIt)
+{
+    const Bytes data = content(3000);
+    const Bytes first(data.begin(), data.begin() + 1957);
+    const Bytes rest(data.begin() + 1957, data.end());
+    struct Case {
+        const char *what;
+        std::vector<Bytes> blocks;
+        std::vector<Ack> acks;
+        bool ended = true;  // the file ends in the transfer counters (the panel moves on)
+    };
+    const std::vector<Case> cases = {
+        // A leftover of an ended read: it must not end the file requested next.
+        {"first block not at 0", {block(true, 5, "A.dld", 3000, rest, 1957)}, {{5, 1043, 1957, 1, 1}}, false},
+        {"duplicate of the stored block",
+         {block(true, 5, "A.dld", 3000, first, 0), block(true, 5, "A.dld", 3000, first, 0)},
+         {{5, 1957, 0, 2, 0}, {5, 1957, 0, 1, 1}}},
+        {"other file id",
+         {block(true, 5, "A.dld", 3000, first, 0), block(true, 6, "A.dld", 3000, rest, 1957)},
+         {{5, 1957, 0, 2, 0}, {6, 1043, 1957, 1, 1}}},
+        {"other size",
+         {block(true, 5, "A.dld", 3000, first, 0), block(true, 5, "A.dld", 3001, rest, 1957)},
+         {{5, 1957, 0, 2, 0}, {5, 1043, 1957, 1, 1}}},
+        {"count beyond the frame", {block(true, 5, "A.dld", 3000, first, 0, 2000)}, {{5, 2000, 0, 1, 1}}},
+        {"size 0 opens nothing", {block(true, 5, "A.dld", 0, {}, 0)}, {{5, 0, 0, 0, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TESSARAFTC_Reset();
+        RXMSGHANDLER_RecordTransfer_Start();
+        for (const Bytes &b : c.blocks) feed(true, b);
+        EXPECT_EQ(acks(), c.acks);
+        EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 0);
+        const std::vector<std::int32_t> types = eventTypes();
+        if (c.ended) {
+            ASSERT_FALSE(types.empty());
+            EXPECT_EQ(types.back(), RECXFER_ENDED);  // the panel moves on instead of waiting
+        } else {
+            EXPECT_TRUE(types.empty());
+        }
+    }
+}
+
+TEST_F(ZeltamoLink, ZelmoNameFillingItsFieldEndsAtTheFieldsEnd)
+{
+    const std::string name = "ABCDEFGHIJKLMNOPQRS.dlr";  // 23 characters, no zero
+    ASSERT_EQ(name.size(), 23u);
+    std::filesystem::remove(appData(name));
+    feed(false, block(false, 9, name, 10, content(10), 0));
+    EXPECT_EQ(acks(), (std::vector<Ack>{{9, 10, 0, 2, 0}}));
+    EXPECT_TRUE(std::filesystem::exists(appData(name)));
+}
+
+TEST_F(ZeltamoLink, AGaugeFileNameCannotPlaceTheFileOutsideTheDataFolder)
+{
+    feed(true, block(true, 3, "../../escape.dld", 4, content(4), 0));
+    EXPECT_FALSE(std::filesystem::exists(appData("../../escape.dld")));
+    EXPECT_TRUE(std::filesystem::exists(appData("escape.dld")));
+}
+
+TEST_F(ZeltamoLink, AbortCarriesTheLastReadFileIdAfterTheReadEnded)
+{
+    feed(true, block(true, 77, "X.dld", 4, content(4), 0));
+    acks();
+    ASSERT_EQ(TESSARAFTC_GetIsReady(), 1);
+    ASSERT_EQ(SENDTOGAUGE_AbortRecordTransfer(), TSR_ERR_NONE);
+    EXPECT_EQ(acks(), (std::vector<Ack>{{77, 0, 0, 0, 0}}));
+}
+
+// --- writing a file -------------------------------------------------------------------------------
+
+Bytes writeAck(std::uint8_t result) { return emu::encode(0x0401, emu::Payload().u32(0).u16(0).u8(result).u8(0).bytes); }
+Bytes zeltaStatus() { return emu::encode(0x0402, Bytes(50, 0)); }
+
+TEST_F(ZeltamoLink, ZeltaWriteSendsOneBlockPerAcceptanceAndEndsAcknowledged)
+{
+    const Bytes data = content(4000);
+    const std::string path = appData("upload.bin");
+    testsupport::WriteFile(path, std::string(data.begin(), data.end()));
+    const std::uint32_t idBefore = TESSARAFTC_GetFileIDForWrite();
+    ASSERT_EQ(TXMESSAGE_ZELTA_FileWrite(path.c_str(), 4000, 2), TSR_ERR_NONE);
+    Bytes received;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<Bytes> frames = sent();
+        ASSERT_EQ(frames.size(), 1u) << i;
+        const Bytes &f = frames[0];
+        EXPECT_EQ(idOf(f), 0x8407);
+        EXPECT_EQ(f.size(), 2048u);
+        EXPECT_EQ(u32(f, 7), idBefore + 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(&f[12])), "upload.bin");
+        EXPECT_EQ(u32(f, 77), 4000u);
+        EXPECT_EQ(u32(f, 85), received.size());
+        received.insert(received.end(), f.begin() + 89, f.begin() + 89 + u32(f, 81));
+        feed(true, writeAck(2));
+    }
+    EXPECT_EQ(received, data);
+    EXPECT_TRUE(sent().empty());
+    const std::vector<RecXferEvent> ev = events();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].eType, RECXFER_COMMAND_ACKED);
+    EXPECT_EQ(ev[0].usMessageId, 0x8407);
+}
+
+TEST_F(ZeltamoLink, ResendsStopAtTheFourthUnlessAStatusComesBetween)
+{
+    const std::string path = appData("upload.bin");
+    testsupport::WriteFile(path, std::string(3000, 'x'));
+    struct Case {
+        bool statusBetween;
+        std::int32_t outcome;  // event after four resend answers; 0 none
+    };
+    for (const Case &c : {Case{false, RECXFER_COMMAND_FAILED}, Case{true, 0}}) {
+        SCOPED_TRACE(c.statusBetween);
+        ASSERT_EQ(TXMESSAGE_ZELTA_FileWrite(path.c_str(), 3000, 2), TSR_ERR_NONE);
+        sent();
+        for (int i = 0; i < 4; ++i) {
+            if (c.statusBetween) feed(true, zeltaStatus());
+            feed(true, writeAck(1));
+        }
+        const std::vector<std::int32_t> types = eventTypes();
+        if (c.outcome) {
+            EXPECT_EQ(types, std::vector<std::int32_t>{c.outcome});
+            EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        } else {
+            EXPECT_TRUE(types.empty());
+            EXPECT_EQ(TESSARAFTC_GetIsReady(), 0);
+            // Each resend is the same block again.
+            for (const Bytes &f : sent()) EXPECT_EQ(u32(f, 85), 0u);
+        }
+        TESSARAFTC_Reset();
+    }
+}
+
+TEST_F(ZeltamoLink, RefusedWriteAndBlockDuringAWriteEndTheWrite)
+{
+    const std::string path = appData("upload.bin");
+    testsupport::WriteFile(path, std::string(3000, 'x'));
+    ASSERT_EQ(TXMESSAGE_ZELTA_FileWrite(path.c_str(), 3000, 2), TSR_ERR_NONE);
+    sent();
+    feed(true, writeAck(0));
+    EXPECT_EQ(eventTypes(), std::vector<std::int32_t>{RECXFER_COMMAND_FAILED});
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+
+    ASSERT_EQ(TXMESSAGE_ZELTA_FileWrite(path.c_str(), 3000, 2), TSR_ERR_NONE);
+    sent();
+    feed(true, block(true, 1, "A.dld", 10, content(10), 0));
+    EXPECT_EQ(acks(), (std::vector<Ack>{{1, 10, 0, 1, 1}}));
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+}
+
+TEST_F(ZeltamoLink, ALocalFileThatVanishesStopsTheWriteWithoutSending)
+{
+    const std::string path = appData("gone.bin");
+    testsupport::WriteFile(path, std::string(3000, 'x'));
+    ASSERT_EQ(TXMESSAGE_ZELTA_FileWrite(path.c_str(), 3000, 2), TSR_ERR_NONE);
+    sent();
+    std::filesystem::remove(path);
+    feed(true, writeAck(2));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+    EXPECT_EQ(eventTypes(), std::vector<std::int32_t>{RECXFER_COMMAND_FAILED});
+}
+
+TEST_F(ZeltamoLink, ZelmoWriteQueuesEveryBlockInTurn)
+{
+    const Bytes data = content(2500);
+    const std::string path = appData("material_list.txt");
+    testsupport::WriteFile(path, std::string(data.begin(), data.end()));
+    ASSERT_EQ(TXMESSAGE_ZELMO_WriteFile(path.c_str(), 2500, 2), TSR_ERR_NONE);
+    const std::vector<Bytes> frames = sent();
+    ASSERT_EQ(frames.size(), 2u);
+    Bytes got;
+    for (const Bytes &f : frames) {
+        EXPECT_EQ(idOf(f), 0x8507);
+        EXPECT_EQ(u32(f, 43), got.size());
+        got.insert(got.end(), f.begin() + 47, f.begin() + 47 + u32(f, 39));
+    }
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 1);
+}
+
+// --- statuses, lists, commands ----------------------------------------------------------------------
+
+TEST_F(ZeltamoLink, ZelmoStatusFirmwareAndRangeCodes)
+{
+    struct Case {
+        std::uint8_t a, b, c;
+        std::int8_t range;
+        std::uint16_t firmware;
+        std::int32_t eRange;
+        bool autoFlag;
+    };
+    for (const Case &k : {Case{1, 12, 3, 0, 11203, ASCAN_RANGE_AUTO, true}, Case{1, 2, 3, 7, 1203, ASCAN_RANGE_AUTO, false},
+                          Case{1, 2, 3, 2, 1203, ASCAN_RANGE_30MM, false}}) {
+        Bytes p(399, 0);
+        p[4] = 14;
+        p[32] = k.a, p[33] = k.b, p[34] = k.c;
+        p[42] = static_cast<std::uint8_t>(k.range);
+        p[74] = static_cast<std::uint8_t>(-50);  // first sample -50 %
+        p[394] = 0x01 | 0x02;                   // valid, imperial
+        feed(false, emu::encode(0x0502, p));
+        GaugeStatus s{};
+        UIMH_ZELMO_GetGaugeStatus(&s);
+        EXPECT_EQ(s.sGaugeInfo.gaugeType, GAUGE_TYPE_ZELMO);
+        EXPECT_EQ(s.sGaugeInfo.firmwareVersion, k.firmware);
+        EXPECT_EQ(s.eAScanRange, k.eRange);
+        EXPECT_EQ((s.sGaugeInfo.flags & GAUGEINFO_FLAG_ASCAN_RANGE_AUTO) != 0, k.autoFlag);
+        EXPECT_EQ(s.sMeasurement.samples[0], 127);
+        EXPECT_EQ(s.sMeasurement.nSamples, 320);
+        EXPECT_EQ(s.sMeasurement.units, UNITS_IMPERIAL);
+    }
+    // A short status changes nothing held.
+    GaugeStatus before{};
+    UIMH_ZELMO_GetGaugeStatus(&before);
+    feed(false, emu::encode(0x0502, Bytes(100, 0xFF)));
+    GaugeStatus after{};
+    UIMH_ZELMO_GetGaugeStatus(&after);
+    EXPECT_EQ(after.sGaugeInfo, before.sGaugeInfo);
+}
+
+emu::Payload &zeltaEntry(emu::Payload &p, const std::string &name, std::uint32_t dt, std::uint8_t type, std::uint16_t points)
+{
+    return p.text(name, 65).u32(0).u32(dt).u16(0).u8(type).u16(points);
+}
+
+TEST_F(ZeltamoLink, ZeltaListsAreShortenedDatedAndSortedOldestFirst)
+{
+    const std::uint32_t dated = (0u << 9 | 1u << 5 | 1u) << 16 | 1u;  // 1980-01-01 00:00:02
+    emu::Payload p;
+    p.u8(0).u16(3);
+    zeltaEntry(p, "NEWER.dld", 0, 2, 9);            // no time: the time of arrival
+    zeltaEntry(p, "OLD1.dld", dated, 3, 4);
+    zeltaEntry(p, "AB.d", dated + 1, 7, 1);          // 4 characters stay whole
+    const std::uint32_t before = platform::CALTIME_Now();
+    feed(true, emu::encode(0x0405, p.bytes));
+    FileListTransferMessage m;
+    ASSERT_EQ(FileListTransferTSQ_ReadMessage(&m), TSR_ERR_NONE);
+    ASSERT_EQ(m.eListKind, FILELIST_RECORD_FILES);
+    const auto &l = *m.hList;
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_STREQ(l[0].acFileName, "OLD1");
+    EXPECT_EQ(l[0].eRecordType, RECORD_TYPE_MULTIPOINT);
+    std::tm t{};
+    ASSERT_TRUE(platform::CALTIME_ToLocal(l[0].ulTime, t));
+    EXPECT_EQ(t.tm_year + 1900, 1980);
+    EXPECT_EQ(t.tm_sec, 2);
+    EXPECT_STREQ(l[1].acFileName, "AB.d");
+    EXPECT_EQ(l[1].eRecordType, RECORD_TYPE_NONE);
+    EXPECT_STREQ(l[2].acFileName, "NEWER");
+    EXPECT_GE(l[2].ulTime, before);
+    EXPECT_EQ(l[2].lPoints, 9);
+    for (const GaugeFileEntry &e : l) EXPECT_EQ(e.eGaugeType, GAUGE_TYPE_ZELTA);
+
+    // A count running past the frame sends no list.
+    emu::Payload bad;
+    bad.u8(0).u16(5);
+    zeltaEntry(bad, "ONE.dld", 0, 1, 1);
+    feed(true, emu::encode(0x0407, bad.bytes));
+    EXPECT_EQ(FileListTransferTSQ_ReadMessage(&m), TSR_ERR_QUEUE_EMPTY);
+}
+
+TEST_F(ZeltamoLink, CommandsByteForByte)
+{
+    APPSETTINGS_SetConnectionSettings(3, 115200, GAUGE_TYPE_ZELMO);
+    APPSETTINGS_SetGaugeOptions(GAUGE_TYPE_ZELMO, &gAppSettings.ulGaugeOptions);
+    struct Case {
+        const char *what;
+        int rc;
+        std::vector<Bytes> frames;
+    };
+    const std::string twenty(20, 'R');
+    const std::vector<Case> cases = {
+        {"ZELMO record request", TXMESSAGE_ZELMO_GetRecordFile("REC1"),
+         {emu::encode(0x8508, emu::Payload().u8(2).text("REC1.dlr", 23).raw(Bytes(7, 0)).bytes)}},
+        {"ZELMO record name of 20 characters", TXMESSAGE_ZELMO_GetRecordFile(twenty.c_str()), {}},
+        {"ZELMO delete of 20 characters", TXMESSAGE_ZELMO_DeleteRecord(twenty.c_str()), {}},
+        {"ZELMO delete all", TXMESSAGE_ZELMO_DeleteAllRecords(),
+         {emu::encode(0x8509, emu::Payload().u32(1).u8(2).text("*.dlr", 23).raw(Bytes(3, 0)).bytes)}},
+        {"ZELTA B-scan delete", TXMESSAGE_ZELTA_DeleteBScanFile("B1"),
+         {emu::encode(0x8409, emu::Payload().u32(0).u8(2).text("B1.bsd", 65).bytes)}},
+        {"ZELTA B-scan delete all", TXMESSAGE_ZELTA_DeleteBScanFile("delete_all"),
+         {emu::encode(0x8409, emu::Payload().u32(1).u8(2).text("*.bsd", 65).bytes)}},
+        {"ZELTA record list", TXMESSAGE_ZELTA_GetDataLoggerRecordFileList(),
+         {emu::encode(0x840A, emu::Payload().u32(0).u32(8).bytes)}},
+        {"ZELTA name without room for its zero", TXMESSAGE_ZELTA_GetRecordFile(std::string(61, 'n').c_str()), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.rc == TSR_ERR_NONE, !c.frames.empty());
+    }
+    // The frames went out in the order the cases queued them.
+    std::vector<Bytes> expected;
+    for (const Case &c : cases) expected.insert(expected.end(), c.frames.begin(), c.frames.end());
+    EXPECT_EQ(sent(), expected);
+
+    MSetup m;
+    m.ucChangeMask = MSETUP_ASCAN_RANGE;
+    m.eAScanRange = ASCAN_RANGE_60MM;
+    m.eMeasureMode = MEASURE_MODE_EE;
+    m.usVelocity = 5920;
+    ASSERT_EQ(TXMESSAGE_ZELMO_SetMSetup(&m), TSR_ERR_NONE);
+    EXPECT_EQ(sent(), std::vector<Bytes>{emu::encode(
+                          0x850D, emu::Payload().u8(0x10).u8(0).u8(1).u8(0).u8(0).u8(0).u8(3).u16(5920).raw(Bytes(7, 0)).bytes)});
+}
+
+TEST_F(ZeltamoLink, ListFilesHoldTheirLimitsAndTheirLayout)
+{
+    std::vector<ZeltamoMaterial> materials;
+    for (int i = 0; i < 60; ++i) materials.push_back({"M" + std::to_string(i), 5920.9});
+    const std::string text = ZELTAMO_MaterialFileText(materials);
+    EXPECT_EQ(text.rfind("[MaterialList]\t\r\nM0\t5920\r\n", 0), 0u);
+    EXPECT_NE(text.find("M49\t5920\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("M50\t"), std::string::npos);
+    std::vector<std::string> comments;
+    for (int i = 0; i < 10; ++i) comments.push_back("C" + std::to_string(i));
+    EXPECT_EQ(ZELTAMO_CommentFileText(comments), "C0\r\nC1\r\nC2\r\nC3\r\nC4\r\nC5\r\nC6\r\nC7\r\n");
+}
+
+TEST(ZeltamoConvert, TablesAndTimes)
+{
+    EXPECT_EQ(CONVERT_ZELTA_ToTessaraAScanValue(-100), 255);
+    EXPECT_EQ(CONVERT_ZELTA_ToTessaraAScanValue(127), 255);
+    EXPECT_EQ(CONVERT_ZELMO_ToTessaraAScanValue(10), 25);
+    EXPECT_EQ(CONVERT_ZELMO_ToTessaraAScanRangeEnum(0), ASCAN_RANGE_AUTO);
+    EXPECT_EQ(CONVERT_ZELMO_ToTessaraAScanRangeEnum(6), ASCAN_RANGE_400MM);
+    EXPECT_EQ(CONVERT_ZELMO_FromTessaraAScanRangeEnum(ASCAN_RANGE_AUTO), 0);
+    EXPECT_EQ(CONVERT_ZELMO_FromTessaraMeasureModeEnum(MEASURE_MODE_AUTO), 3);
+    EXPECT_EQ(CONVERT_ZELTA_ToTessaraRecordTypeEnum(3), RECORD_TYPE_MULTIPOINT);
+    EXPECT_EQ(CONVERT_ZELMO_ToTessaraRecordTypeEnum(3), RECORD_TYPE_NONE);
+    EXPECT_EQ(CONVERT_ZELTA_ToTessaraGridPatternEnum(16), 0);
+    // TZ=UTC in the tests: no daylight-saving hour is taken off.
+    EXPECT_EQ(CONVERT_ZELTA_TimespampToANSICTime(100), 3155673700u);
+}
+
+} // namespace
