@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenFile.h"
 #include "reports/ReportCSV.h"
+#include "reports/ReportEXCEL.h"
 #include "reports/ReportPDF.h"
 #include "workspace/SurveyView.h"
 
@@ -108,7 +109,7 @@ void showAbout()
 bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
-    case 3: case 4: case 5: case 6: case 10: case 11: case 14: case 21:  // File
+    case 3: case 4: case 5: case 6: case 10: case 11: case 12: case 14: case 21:  // File
     case 23: case 25:                                           // Connect
     case 31:                                                    // Setup
     case 42: case 43: case 45: case 46: case 49: case 54: case 56:  // Gauge
@@ -195,6 +196,9 @@ void cbMenuFile(int n)
         break;
     case 11:
         reportAfterSave(REPORTCSV_GenerateReport);
+        break;
+    case 12:
+        reportAfterSave(REPORTEXCEL_GenerateReport);
         break;
     case 14: {
         // A new record is made at once; its details are edited from the record tree.
