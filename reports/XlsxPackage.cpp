@@ -427,6 +427,7 @@ void XlsxPackage::clear()
     delete styles_;
     workbook_ = sheet_ = styles_ = nullptr;
     parts_.clear();
+    leftAligned_.clear();
     workbookPath_.clear();
     sheetPath_.clear();
     stylesPath_.clear();
@@ -630,7 +631,7 @@ int XlsxPackage::SetRangeAlignLeft(const std::string &range)
     for (pugi::xml_node xf : cellXfs.children())
         if (xf.type() == pugi::node_element && localName(xf.name()) == "xf") xfs.push_back(xf);
     if (xfs.empty()) return XLSX_ERR_FORMAT;
-    std::map<int, int> aligned;  // style of a cell -> the same style aligned left
+    std::map<int, int> &aligned = leftAligned_;
     auto leftOf = [&](int s) {
         if (s < 0 || static_cast<std::size_t>(s) >= xfs.size()) s = 0;
         const auto it = aligned.find(s);

@@ -62,6 +62,7 @@ private:
     void clear();
 
     std::map<std::string, std::string> parts_;
+    std::map<int, int> leftAligned_;  // style of a cell -> the same style aligned left
     std::string workbookPath_, sheetPath_, stylesPath_, sharedStringsPath_;
     pugi::xml_document *workbook_ = nullptr;
     pugi::xml_document *sheet_ = nullptr;

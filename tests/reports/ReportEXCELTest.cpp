@@ -13,6 +13,8 @@
 
 #include <zip.h>
 
+#include <QFile>
+
 #include <map>
 #include <regex>
 #include <string>
@@ -158,6 +160,10 @@ protected:
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(std::regex_match(files[0], std::regex(stem + "_[0-9]{6}_[0-9]{4}\\.xlsx"))) << files[0];
         ASSERT_EQ(pkg.OpenFile(reports_.file(files[0])), XLSX_OK);
+        // Left for a person to open in a spreadsheet program.
+        QFile::remove(QString::fromStdString(testsupport::ArtifactsFolder() + "/excel-" + stem + ".xlsx"));
+        QFile::copy(QString::fromStdString(reports_.file(files[0])),
+                    QString::fromStdString(testsupport::ArtifactsFolder() + "/excel-" + stem + ".xlsx"));
     }
 
     OutFolder reports_, templates_;
