@@ -26,7 +26,7 @@ constexpr std::size_t kUserFieldsTextMax = 4096;  // with its terminating zero
 constexpr std::int32_t kBScanMinPoints = 100;
 constexpr std::int32_t kBScanMaxPoints = 5000;
 
-std::unique_ptr<PDFReport> gReport;
+std::function<void(const PDFReport &)> gObserver;
 
 // A fixed-width text field up to its first zero, never past its width.
 template <std::size_t N> std::string field(const char (&f)[N]) { return std::string(f, strnlen(f, N)); }
@@ -202,7 +202,7 @@ std::string REPORTPDF_MakeDefaultFileSpec(const Survey &survey)
     return filename.substr(0, filename.size() - 4) + platform::CALTIME_FormatNow("_%d%m%y_%H%M") + ".pdf";
 }
 
-const PDFReport *REPORTPDF_GetLastReport() { return gReport.get(); }
+void REPORTPDF_SetReportObserver(std::function<void(const PDFReport &)> observer) { gObserver = std::move(observer); }
 
 int REPORTPDF_GenerateReport(const Survey *survey)
 {
@@ -240,8 +240,9 @@ int REPORTPDF_GenerateReport(const Survey *survey)
     ReportProgress_SetMaximum(SURVEY_GetTotalMPointsInSurvey(survey));
     ReportProgress_UpdateProgress(0, "Creating Report");
 
-    gReport = std::make_unique<PDFReport>();
-    PDFReport &r = *gReport;
+    // One writer per report, released when the report ends.
+    const auto report = std::make_unique<PDFReport>();
+    PDFReport &r = *report;
     const SurveyInfo &info = survey->info;
     r.CreateDocument(field(info.title), field(info.reportNumber));
 
@@ -303,10 +304,12 @@ int REPORTPDF_GenerateReport(const Survey *survey)
             // Tell the user: a report that silently leaves no file looks like success.
             LogPrintf("REPORTPDF_GenerateReport : Err writing %s", path.c_str());
             ReportProgress_RemovePanel();
+            if (gObserver) gObserver(r);
             platform::MessagePopup(kReportTitle, "Error Creating PDF File\r" + path);
             return TSR_ERR_NONE;
         }
     }
     ReportProgress_RemovePanel();
+    if (gObserver) gObserver(r);
     return TSR_ERR_NONE;
 }

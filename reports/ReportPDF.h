@@ -5,6 +5,7 @@
 
 #include "data/Surveys.h"
 
+#include <functional>
 #include <string>
 
 class PDFReport;
@@ -17,5 +18,6 @@ int REPORTPDF_GenerateReport(const Survey *survey);
 // fewer, else <file name without its extension>_ddmmyy_HHMM.pdf (local time now).
 std::string REPORTPDF_MakeDefaultFileSpec(const Survey &survey);
 
-// The writer of the last report made (kept until the next report starts); null before any.
-const PDFReport *REPORTPDF_GetLastReport();
+// Receives each report's writer once the report is done with it (written, cancelled or
+// failed), just before it is released. Empty to remove. For tests and diagnostics.
+void REPORTPDF_SetReportObserver(std::function<void(const PDFReport &)> observer);

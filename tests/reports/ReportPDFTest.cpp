@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -180,8 +181,17 @@ protected:
     {
         ASSERT_EQ(APPSETTINGS_Init(), 0);
         popups = reporttest::InstallPopups();
+        REPORTPDF_SetReportObserver([this](const PDFReport &r) { last_ = std::make_unique<PDFReport>(r); });
     }
-    void TearDown() override { platform::PLATFORM_SetPopupResponder(nullptr); }
+    void TearDown() override
+    {
+        REPORTPDF_SetReportObserver({});
+        platform::PLATFORM_SetPopupResponder(nullptr);
+    }
+
+    // The writer of the last report made; null before any.
+    const PDFReport *last() const { return last_.get(); }
+    std::unique_ptr<PDFReport> last_;
 
     // Runs the report with the options given, saving to `path` (no save answer when empty).
     int run(const Survey *survey, bool ascans, bool bscans, const std::string &path)
@@ -299,7 +309,7 @@ TEST_F(ReportPDF, NothingToReportIsRefusedBeforeTheSaveDialog)
             // A survey of B-scans only is reported when B-scan graphs are ticked.
             EXPECT_EQ(result, 0);
             EXPECT_EQ(out.files(), std::vector<std::string>{"r.pdf"});
-            const PDFReport *r = REPORTPDF_GetLastReport();
+            const PDFReport *r = last();
             ASSERT_NE(r, nullptr);
             EXPECT_TRUE(r->groups().empty());
             ASSERT_EQ(r->bscanGroups().size(), 1u);
@@ -324,7 +334,7 @@ TEST_F(ReportPDF, HandsOverTheSurveyInOrderAndWritesAPdf)
         << req.defaultFile;
     EXPECT_EQ(progressPanel(), nullptr);
 
-    const PDFReport *r = REPORTPDF_GetLastReport();
+    const PDFReport *r = last();
     ASSERT_NE(r, nullptr);
     const std::vector<std::string> expectedCalls = {
         "CreateDocument", "AddSurveyDetails", "AddGroupDetails", "AddMeasurementPoint",
@@ -417,7 +427,7 @@ TEST_F(ReportPDF, BScansOutsideTheirPointRangeAreLeftOutWithALogLine)
     survey.bscans.push_back(shortList);
     ASSERT_EQ(run(&survey, true, true, out.file("b.pdf")), 0);
 
-    const PDFReport *r = REPORTPDF_GetLastReport();
+    const PDFReport *r = last();
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->bscanGroups().size(), 1u);
     EXPECT_EQ(r->bscanGroups()[0].name, "");
@@ -470,7 +480,7 @@ TEST_F(ReportPDF, CancelDuringTheMeasurementsWritesNoFile)
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(out.files().empty());
     EXPECT_EQ(progressPanel(), nullptr);
-    const PDFReport *r = REPORTPDF_GetLastReport();
+    const PDFReport *r = last();
     ASSERT_NE(r, nullptr);
     // The point whose start saw the press still completes; then the report stops, still
     // formatting but adding no graphs and writing no file.
@@ -521,6 +531,7 @@ TEST_F(ReportPDF, CancelledSaveDialogAndUnwritableFile)
     // The save dialog cancelled: no progress, no writer, no file.
     EXPECT_EQ(run(&survey, true, false, ""), 0);
     EXPECT_EQ(progressPanel(), nullptr);
+    EXPECT_EQ(last(), nullptr);
 
     // A folder that does not exist: the user is told, and nothing is left behind.
     OutFolder out;
