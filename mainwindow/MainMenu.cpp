@@ -27,6 +27,8 @@
 #include "reports/ReportCSV.h"
 #include "workspace/ListEditors.h"
 #include "workspace/SurveyEditors.h"
+#include "reports/ReportEXCEL.h"
+#include "reports/ReportPDF.h"
 #include "workspace/SurveyView.h"
 
 #include <QAction>
@@ -115,8 +117,8 @@ void showAbout()
 bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
-    case 3: case 4: case 5: case 6: case 8: case 11: case 14: case 16: case 17:   // File
-    case 19: case 21:
+    case 3: case 4: case 5: case 6: case 8: case 10: case 11: case 12: case 14:   // File
+    case 16: case 17: case 19: case 21:
     case 23: case 24: case 25: case 27:                                           // Connect
     case 29: case 30: case 31: case 33: case 38: case 40:                         // Setup
     case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54:       // Gauge
@@ -199,6 +201,9 @@ void cbMenuFile(int n)
     case 6:
         SURVEY_SaveSurveyAs();
         break;
+    case 10:
+        reportAfterSave(REPORTPDF_GenerateReport);
+        break;
     case 11:
         reportAfterSave(REPORTCSV_GenerateReport);
         break;
@@ -207,6 +212,9 @@ void cbMenuFile(int n)
         if (SURVEY_GetSurveyInfoCopy(&info) == 0 && SurveyInfoEdit_DisplayPanel(&info) == 0) SURVEY_SetSurveyInfo(&info);
         break;
     }
+    case 12:
+        reportAfterSave(REPORTEXCEL_GenerateReport);
+        break;
     case 14: {
         SurveyGroup g{};
         g.createTime = platform::CALTIME_Now();

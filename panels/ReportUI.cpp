@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -90,4 +92,110 @@ void ReportCSVOptionsUI::closeEvent(QCloseEvent *event)
     // The callback decides how the dialog ends.
     event->ignore();
     panelCallback(EVENT_CLOSE);
+}
+
+ReportPDFOptionsUI::ReportPDFOptionsUI(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ReportPDFOptions"));
+    setWindowTitle(tr("PDF Report Options"));
+    setModal(true);
+
+    ascanGraphs = new QCheckBox(tr("Add A-Scan Graphs"), this);
+    ascanGraphs->setObjectName(QStringLiteral("AScanGraphs"));
+    bscanGraphs = new QCheckBox(tr("Add B-Scan Graphs"), this);
+    bscanGraphs->setObjectName(QStringLiteral("BScanGraphs"));
+
+    okButton = new QPushButton(tr("OK"), this);
+    okButton->setObjectName(QStringLiteral("OkButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(tr("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(ascanGraphs);
+    main->addWidget(bscanGraphs);
+    main->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, [this] { report(CTRL_OK, EVENT_COMMIT); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { report(CTRL_CANCEL, EVENT_COMMIT); });
+    connect(ascanGraphs, &QCheckBox::toggled, this,
+            [this] { report(CTRL_ASCAN_GRAPHS, EVENT_VALUE_CHANGED); });
+    connect(bscanGraphs, &QCheckBox::toggled, this,
+            [this] { report(CTRL_BSCAN_GRAPHS, EVENT_VALUE_CHANGED); });
+}
+
+void ReportPDFOptionsUI::report(int control, int event)
+{
+    if (controlCallback) controlCallback(control, event);
+}
+
+int ReportPDFOptionsUI::value(int control) const
+{
+    switch (control) {
+    case CTRL_ASCAN_GRAPHS: return ascanGraphs->isChecked() ? 1 : 0;
+    case CTRL_BSCAN_GRAPHS: return bscanGraphs->isChecked() ? 1 : 0;
+    default: return 0;
+    }
+}
+
+void ReportPDFOptionsUI::setValue(int control, int value)
+{
+    switch (control) {
+    case CTRL_ASCAN_GRAPHS: ascanGraphs->setChecked(value != 0); break;
+    case CTRL_BSCAN_GRAPHS: bscanGraphs->setChecked(value != 0); break;
+    default: break;
+    }
+}
+
+void ReportPDFOptionsUI::closeEvent(QCloseEvent *event)
+{
+    if (!panelCallback) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    panelCallback(EVENT_CLOSE);
+}
+
+ReportProgressUI::ReportProgressUI(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ReportProgress"));
+    setWindowTitle(tr("Creating Report"));
+
+    stage = new QLabel(this);
+    stage->setObjectName(QStringLiteral("ProgressStage"));
+    progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("ProgressBar"));
+    progress->setRange(0, 0);
+    progress->setValue(0);
+    cancelButton = new QPushButton(tr("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(stage);
+    main->addWidget(progress);
+    main->addLayout(buttons);
+    setMinimumWidth(360);
+
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        if (controlCallback) controlCallback(CTRL_CANCEL, EVENT_COMMIT);
+    });
+}
+
+void ReportProgressUI::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (panelCallback) panelCallback(EVENT_CLOSE);
+}
+
+void ReportProgressUI::reject()
+{
+    if (panelCallback) panelCallback(EVENT_CLOSE);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Panels of the report popups: widgets only; the behaviour lives in reports/.
 //
+// Panel 1: the report progress popup: 2 progress bar (its label shows the stage), 3 Cancel.
+// Panel 3: the PDF report options: 2 OK, 3 Cancel, 4 B-scan graphs, 5 A-scan graphs.
 // Panel 2: the CSV report options. Controls keep their panel numbers so the report module can
 // address them as it always has: 2 OK, 3 Cancel, 4 one file per record, 6 table layout,
 // 7 list layout. Every widget has an object name for tests.
@@ -10,6 +12,8 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -51,4 +55,58 @@ protected:
 
 private:
     void report(int control, int event);
+};
+
+class ReportPDFOptionsUI : public QDialog {
+    Q_OBJECT
+public:
+    enum Control {
+        CTRL_OK = 2,
+        CTRL_CANCEL = 3,
+        CTRL_BSCAN_GRAPHS = 4,
+        CTRL_ASCAN_GRAPHS = 5,
+    };
+    enum Event { EVENT_COMMIT = 1, EVENT_VALUE_CHANGED = 2, EVENT_CLOSE = 3 };
+
+    explicit ReportPDFOptionsUI(QWidget *parent = nullptr);
+
+    std::function<void(int control, int event)> controlCallback;
+    std::function<void(int event)> panelCallback;
+
+    // 1 ticked, 0 not; 0 for any other control.
+    int value(int control) const;
+    void setValue(int control, int value);
+
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QCheckBox *bscanGraphs = nullptr;
+    QCheckBox *ascanGraphs = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void report(int control, int event);
+};
+
+// Shown without a modal loop of its own: the report keeps running and processes events at each
+// step, which is when a press of Cancel arrives.
+class ReportProgressUI : public QDialog {
+    Q_OBJECT
+public:
+    enum Control { CTRL_PROGRESS = 2, CTRL_CANCEL = 3 };
+    enum Event { EVENT_COMMIT = 1, EVENT_CLOSE = 3 };
+
+    explicit ReportProgressUI(QWidget *parent = nullptr);
+
+    std::function<void(int control, int event)> controlCallback;
+    std::function<void(int event)> panelCallback;
+
+    QProgressBar *progress = nullptr;
+    QLabel *stage = nullptr;  // the progress bar's label
+    QPushButton *cancelButton = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;  // Escape behaves like the close box
 };

@@ -100,9 +100,19 @@ TEST_F(MainMenu, AReportWaitsForTheSurveyToBeSaved)
     SURVEY_CreateDefaultBlankSurvey();
     SurveyGroup g{};
     SURVEY_GroupInsert(&g);
-    popups->answers = {testsupport::PopupAnswer{}};  // the save dialog is cancelled
-    item(11).trigger();
-    ASSERT_EQ(popups->seen.size(), 1u);
-    EXPECT_EQ(popups->seen[0].title, "Save Survey");  // and no report dialog follows
+    int dialogs = 0;
+    platform::PLATFORM_SetDialogHook([&](QDialog &) {
+        ++dialogs;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    for (int n : {10, 11, 12}) {  // PDF, CSV and Excel
+        popups->seen.clear();
+        popups->answers = {testsupport::PopupAnswer{}};  // the save dialog is cancelled
+        EXPECT_TRUE(item(n).isEnabled());
+        item(n).trigger();
+        ASSERT_EQ(popups->seen.size(), 1u) << n;
+        EXPECT_EQ(popups->seen[0].title, "Save Survey");  // and no report dialog follows
+        EXPECT_EQ(dialogs, 0) << n;
+    }
     SURVEY_SurveyDestroy();
 }

@@ -1,0 +1,155 @@
+#include "reports/ExcelReportDriver.h"
+
+#include "reports/XlsxPackage.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+struct ExcelRptWorksheet {
+    ExcelRptWorkbook *workbook = nullptr;
+};
+
+struct ExcelRptWorkbook {
+    ExcelRptApplication *app = nullptr;
+    XlsxPackage package;
+    ExcelRptWorksheet sheet1;
+    std::string savedPath;
+    bool dirty = false;
+};
+
+struct ExcelRptApplication {
+    bool visible = false;
+    int windowState = 0;
+    std::vector<std::unique_ptr<ExcelRptWorkbook>> workbooks;
+};
+
+namespace {
+
+int addWorkbook(ExcelRptApplication *app, std::unique_ptr<ExcelRptWorkbook> wb, ExcelRptWorkbook **out)
+{
+    wb->app = app;
+    wb->sheet1.workbook = wb.get();
+    *out = wb.get();
+    app->workbooks.push_back(std::move(wb));
+    return 0;
+}
+
+bool endsWithXlsx(const std::string &path)
+{
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 5);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".xlsx";
+}
+
+} // namespace
+
+int ExcelRpt_ApplicationNew(bool visible, ExcelRptApplication **app)
+{
+    if (!app) return EXCELRPT_ERR_HANDLE;
+    *app = new ExcelRptApplication;
+    (*app)->visible = visible;
+    return 0;
+}
+
+int ExcelRpt_SetApplicationWindowState(ExcelRptApplication *app, int state)
+{
+    if (!app) return EXCELRPT_ERR_HANDLE;
+    app->windowState = state;
+    return 0;
+}
+
+int ExcelRpt_WorkbookNew(ExcelRptApplication *app, ExcelRptWorkbook **workbook)
+{
+    if (!app || !workbook) return EXCELRPT_ERR_HANDLE;
+    auto wb = std::make_unique<ExcelRptWorkbook>();
+    const int status = wb->package.CreateBlank();
+    if (status != 0) return status;
+    return addWorkbook(app, std::move(wb), workbook);
+}
+
+int ExcelRpt_WorkbookOpenPackage(ExcelRptApplication *app, const std::string &path, ExcelRptWorkbook **workbook)
+{
+    if (!app || !workbook) return EXCELRPT_ERR_HANDLE;
+    auto wb = std::make_unique<ExcelRptWorkbook>();
+    const int status = wb->package.OpenFile(path);
+    if (status != 0) return status;
+    return addWorkbook(app, std::move(wb), workbook);
+}
+
+int ExcelRpt_GetWorksheetFromIndex(ExcelRptWorkbook *workbook, int index, ExcelRptWorksheet **sheet)
+{
+    if (!workbook || !sheet) return EXCELRPT_ERR_HANDLE;
+    if (index != 1) return EXCELRPT_ERR_INDEX;
+    *sheet = &workbook->sheet1;
+    return 0;
+}
+
+int ExcelRpt_SetWorksheetName(ExcelRptWorksheet *sheet, const std::string &name)
+{
+    if (!sheet || !sheet->workbook) return EXCELRPT_ERR_HANDLE;
+    const int status = sheet->workbook->package.SetSheetName(name);
+    if (status == 0) sheet->workbook->dirty = true;
+    return status;
+}
+
+int ExcelRpt_SetCellValue(ExcelRptWorksheet *sheet, const std::string &cellRef, const std::string &text)
+{
+    if (!sheet || !sheet->workbook) return EXCELRPT_ERR_HANDLE;
+    const int status = sheet->workbook->package.SetCellText(cellRef, text);
+    if (status == 0) sheet->workbook->dirty = true;
+    return status;
+}
+
+int ExcelRpt_SetCellRangeAttribute(ExcelRptWorksheet *sheet, const std::string &range, int attribute, double value)
+{
+    if (!sheet || !sheet->workbook) return EXCELRPT_ERR_HANDLE;
+    XlsxPackage &p = sheet->workbook->package;
+    int status = EXCELRPT_ERR_ATTRIBUTE;
+    if (attribute == EXCELRPT_ATTR_HORIZONTAL_ALIGNMENT && value == EXCELRPT_HALIGN_LEFT)
+        status = p.SetRangeAlignLeft(range);
+    else if (attribute == EXCELRPT_ATTR_COLUMN_WIDTH)
+        status = p.SetRangeColumnWidth(range, value);
+    if (status == 0) sheet->workbook->dirty = true;
+    return status;
+}
+
+int ExcelRpt_WorkbookSave(ExcelRptWorkbook *workbook, const std::string &path)
+{
+    if (!workbook) return EXCELRPT_ERR_HANDLE;
+    if (path.empty()) return EXCELRPT_ERR_NOT_SAVED;
+    const std::string full = endsWithXlsx(path) ? path : path + ".xlsx";
+    const int status = workbook->package.Save(full);
+    if (status != 0) return status;
+    workbook->savedPath = full;
+    workbook->dirty = false;
+    return 0;
+}
+
+int ExcelRpt_WorkbookClose(ExcelRptWorkbook *workbook, bool saveChanges)
+{
+    if (!workbook || !workbook->app) return EXCELRPT_ERR_HANDLE;
+    int status = 0;
+    if (saveChanges && workbook->dirty) {
+        status = workbook->savedPath.empty() ? EXCELRPT_ERR_NOT_SAVED
+                                             : workbook->package.Save(workbook->savedPath);
+        if (status != 0) return status;
+    }
+    auto &books = workbook->app->workbooks;
+    books.erase(std::remove_if(books.begin(), books.end(), [workbook](const auto &b) { return b.get() == workbook; }),
+                books.end());
+    return 0;
+}
+
+int ExcelRpt_ApplicationQuit(ExcelRptApplication *app)
+{
+    if (!app) return EXCELRPT_ERR_HANDLE;
+    delete app;
+    return 0;
+}
+
+const XlsxPackage *ExcelRpt_WorkbookPackage(const ExcelRptWorkbook *workbook)
+{
+    return workbook ? &workbook->package : nullptr;
+}

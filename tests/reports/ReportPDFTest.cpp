@@ -1,0 +1,624 @@
+#include "reports/ReportPDF.h"
+
+#include "data/AppLog.h"
+#include "data/AppSettings.h"
+#include "data/TsrError.h"
+#include "panels/ReportUI.h"
+#include "platform/ByteIO.h"
+#include "reports/PDFReport.h"
+#include "reports/ReportOptionsPanel.h"
+#include "reports/ReportProgressPanel.h"
+#include "tests/reports/PdfTestSupport.h"
+#include "tests/reports/ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+using reporttest::DialogHook;
+using reporttest::OutFolder;
+using testsupport::ReadFile;
+
+namespace {
+
+constexpr std::uint32_t k20240301_1234 = 3918285240u; // 2024-03-01 12:34:00 UTC
+constexpr std::uint32_t k20240301_1305 = 3918287100u;
+constexpr std::int32_t kTime10mm = 3378;  // ns at 5920 m/s: 10.00 mm
+constexpr std::int32_t kTime15mm = 5067;  // 15.00 mm
+
+template <typename W> W *widget(QWidget &w, const char *name)
+{
+    W *found = w.findChild<W *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+SurveyMPoint point(const char *name, int valueType, std::int32_t echoTime, int nSamples = 0)
+{
+    SurveyMPoint p{};
+    p.lSize = SURVEYMPOINT_LSIZE;
+    platform::copyText(p.name, name);
+    p.valueType = valueType;
+    p.logSource = 2;
+    p.mpointType = 1;
+    p.pointIndex = 4;
+    p.axis1Index = 1;
+    p.axis2Index = 2;
+    p.axis3Index = 3;
+    p.radialIndex = 5;
+    Measurement &m = p.measurement;
+    m.units = 0;
+    m.mode = 1;
+    m.resolution = 1;
+    m.valid = 1;
+    m.velocity = 5920;
+    m.echoTime = echoTime;
+    m.refThickness = 12.5;
+    m.minThickness = 0;
+    m.timeStamp = k20240301_1305;
+    m.nSamples = static_cast<std::uint16_t>(nSamples);
+    m.ascanSpan = kTime15mm * 2;
+    for (int i = 0; i < nSamples && i < 640; ++i) m.samples[i] = static_cast<std::uint8_t>(i % 200);
+    m.markers[0].time = kTime10mm;
+    platform::copyText(m.probeCode, "PX-05");
+    return p;
+}
+
+SurveyGroup record(const char *name, int recordType, int gaugeType, std::vector<SurveyMPoint> points)
+{
+    SurveyGroup g{};
+    g.lSize = SURVEYGROUP_LSIZE;
+    platform::copyText(g.name, name);
+    g.recordType = recordType;
+    g.createTime = k20240301_1234;
+    g.gaugeInfo.gaugeType = gaugeType;
+    g.mpoints = std::make_shared<std::vector<SurveyMPoint>>(std::move(points));
+    g.userFields = std::make_shared<std::vector<SurveyUserField>>();
+    return g;
+}
+
+SurveyUserField userField(const char *name, const char *value)
+{
+    SurveyUserField u{};
+    u.lSize = SURVEYUSERFIELD_LSIZE;
+    platform::copyText(u.name, name);
+    platform::copyText(u.value, value);
+    return u;
+}
+
+SurveyBScan bscan(const char *name, int nPoints)
+{
+    SurveyBScan b{};
+    b.lSize = SURVEYBSCAN_LSIZE;
+    platform::copyText(b.name, name);
+    platform::copyText(b.probeName, "PX-05");
+    b.createTime = k20240301_1234;
+    b.gaugeInfo.gaugeType = 6;
+    b.gaugeInfo.serialNumber = 321;
+    b.mode = 1;
+    b.velocity = 5920;
+    b.minThicknessTime = kTime10mm;
+    b.nPoints = nPoints;
+    b.scanTime = 2500;
+    b.scanLength = 120;
+    b.rangeThickness = 20;
+    b.points = std::make_shared<std::vector<Measurement>>();
+    for (int i = 0; i < nPoints; ++i) {
+        Measurement m;
+        m.velocity = 5920;
+        m.resolution = 1;
+        m.echoTime = i % 2 ? kTime10mm : kTime15mm;
+        b.points->push_back(m);
+    }
+    return b;
+}
+
+// Two records: a Grid 2D one of a gauge that keeps A-scans, with user fields, and a Linear one
+// of a gauge that keeps none, without reference thickness or gauge identity.
+Survey smallSurvey()
+{
+    Survey s;
+    SurveyInfo &i = s.info;
+    platform::copyText(i.filename, "plant.svy");
+    platform::copyText(i.title, "Tank 4");
+    platform::copyText(i.client, "Acme");
+    platform::copyText(i.location, "Bay 2");
+    platform::copyText(i.assetReference, "T-4");
+    platform::copyText(i.surveyCompany, "Inspect Ltd");
+    platform::copyText(i.reportNumber, "R-17");
+    platform::copyText(i.startDate, "01/03/24");
+    platform::copyText(i.endDate, "02/03/24");
+    platform::copyText(i.extraText, "Further words");
+    platform::copyText(i.notes, "Line1\nLine2");
+
+    SurveyGroup floor = record("Floor", 2, 6, {point("A1", 1, kTime10mm, 64), point("A2", 3, kTime15mm)});
+    platform::copyText(floor.title, "Floor plate");
+    platform::copyText(floor.location, "North");
+    platform::copyText(floor.surveyor, "JD");
+    floor.gridType = 1;
+    floor.dimension1 = 3;
+    floor.dimension2 = 2;
+    floor.refThickness = 12.5;
+    floor.gaugeInfo.serialNumber = 12345;
+    floor.gaugeInfo.gaugeId = 7;
+    floor.userFields->push_back(userField("Paint", "Red"));
+    floor.userFields->push_back(userField("Coat", "2"));
+    s.groups.push_back(floor);
+
+    SurveyGroup shell = record("Shell", 1, 7, {point("S1", 1, kTime15mm, 32)});
+    s.groups.push_back(shell);
+    return s;
+}
+
+// Answers the options popup: OK with the graph boxes as given.
+int answerOptions(QDialog &dlg, bool ascans, bool bscans)
+{
+    widget<QCheckBox>(dlg, "AScanGraphs")->setChecked(ascans);
+    widget<QCheckBox>(dlg, "BScanGraphs")->setChecked(bscans);
+    widget<QPushButton>(dlg, "OkButton")->click();
+    return dlg.result();
+}
+
+class ReportPDF : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(APPSETTINGS_Init(), 0);
+        popups = reporttest::InstallPopups();
+        REPORTPDF_SetReportObserver([this](const PDFReport &r) { last_ = std::make_unique<PDFReport>(r); });
+    }
+    void TearDown() override
+    {
+        REPORTPDF_SetReportObserver({});
+        platform::PLATFORM_SetPopupResponder(nullptr);
+    }
+
+    // The writer of the last report made; null before any.
+    const PDFReport *last() const { return last_.get(); }
+    std::unique_ptr<PDFReport> last_;
+
+    // Runs the report with the options given, saving to `path` (no save answer when empty).
+    int run(const Survey *survey, bool ascans, bool bscans, const std::string &path)
+    {
+        DialogHook hook([&](QDialog &dlg) { return answerOptions(dlg, ascans, bscans); });
+        if (!path.empty()) popups->answerFile(path);
+        return REPORTPDF_GenerateReport(survey);
+    }
+
+    static QWidget *progressPanel()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ReportProgress")) return w;
+        return nullptr;
+    }
+
+    std::shared_ptr<reporttest::Popups> popups;
+};
+
+std::vector<std::string> callsNamed(const PDFReport &r, const std::string &name)
+{
+    std::vector<std::string> out;
+    for (const std::string &c : r.calls())
+        if (c == name) out.push_back(c);
+    return out;
+}
+
+} // namespace
+
+TEST(ReportOptionsPDF, OpensWithAScanGraphsOnlyAndReportsTheTickedBoxes)
+{
+    struct Case {
+        bool ascans, bscans;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {true, false, PDFREPORT_CHOICE_OK | PDFREPORT_CHOICE_ASCAN_GRAPHS},
+        {false, true, PDFREPORT_CHOICE_OK | PDFREPORT_CHOICE_BSCAN_GRAPHS},
+        {true, true, PDFREPORT_CHOICE_OK | PDFREPORT_CHOICE_ASCAN_GRAPHS | PDFREPORT_CHOICE_BSCAN_GRAPHS},
+        {false, false, PDFREPORT_CHOICE_OK},
+    };
+    for (const Case &c : cases) {
+        bool openedA = false, openedB = true;
+        DialogHook hook([&](QDialog &dlg) {
+            openedA = widget<QCheckBox>(dlg, "AScanGraphs")->isChecked();
+            openedB = widget<QCheckBox>(dlg, "BScanGraphs")->isChecked();
+            return answerOptions(dlg, c.ascans, c.bscans);
+        });
+        std::uint8_t choices = 0x80;  // bits it does not own stay as they are
+        EXPECT_EQ(ReportOptions_GetPDFReportChoices(&choices), 0);
+        EXPECT_EQ(choices, 0x80 | c.expected);
+        EXPECT_TRUE(openedA);
+        EXPECT_FALSE(openedB);
+    }
+}
+
+TEST(ReportOptionsPDF, CancelAndCloseBoxLeaveTheChoicesUntouched)
+{
+    const std::function<void(QDialog &)> ways[] = {
+        [](QDialog &d) { widget<QPushButton>(d, "CancelButton")->click(); },
+        [](QDialog &d) { d.close(); },
+    };
+    for (const auto &way : ways) {
+        DialogHook hook([&](QDialog &dlg) {
+            widget<QCheckBox>(dlg, "BScanGraphs")->setChecked(true);
+            way(dlg);
+            return dlg.result();
+        });
+        std::uint8_t choices = 0;
+        EXPECT_EQ(ReportOptions_GetPDFReportChoices(&choices), 1);
+        EXPECT_EQ(choices, 0);
+    }
+}
+
+TEST_F(ReportPDF, NullSurveyAndCancelledOptions)
+{
+    EXPECT_EQ(REPORTPDF_GenerateReport(nullptr), 0);
+    const Survey survey = smallSurvey();
+    DialogHook hook([](QDialog &dlg) {
+        widget<QPushButton>(dlg, "CancelButton")->click();
+        return dlg.result();
+    });
+    EXPECT_EQ(REPORTPDF_GenerateReport(&survey), TSR_ERR_FAILED);
+    EXPECT_EQ(popups->count("file"), 0);
+}
+
+TEST_F(ReportPDF, NothingToReportIsRefusedBeforeTheSaveDialog)
+{
+    struct Case {
+        int bscans;
+        bool bscanGraphs;
+        const char *message;  // null: a report is made
+    };
+    const Case cases[] = {
+        {0, false, "There are no Records in the Survey.\rReport cancelled."},
+        {2, false, "There are no Records in the Survey.\rReport cancelled."},
+        {0, true, "There are no Records or B-Scans in the Survey.\rReport cancelled."},
+        {1, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        OutFolder out;
+        Survey survey;
+        platform::copyText(survey.info.filename, "plant.svy");
+        for (int i = 0; i < c.bscans; ++i) survey.bscans.push_back(bscan("Scan", 150));
+        popups->seen.clear();
+        const int result = run(&survey, true, c.bscanGraphs, out.file("r.pdf"));
+        if (c.message) {
+            EXPECT_EQ(result, TSR_ERR_NO_RECORDS);
+            ASSERT_EQ(popups->seen.size(), 1u);
+            EXPECT_EQ(popups->seen[0].title, "Save PDF Report");
+            EXPECT_EQ(popups->seen[0].text, c.message);
+            EXPECT_TRUE(out.files().empty());
+            popups->answers.clear();
+        } else {
+            // A survey of B-scans only is reported when B-scan graphs are ticked.
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(out.files(), std::vector<std::string>{"r.pdf"});
+            const PDFReport *r = last();
+            ASSERT_NE(r, nullptr);
+            EXPECT_TRUE(r->groups().empty());
+            ASSERT_EQ(r->bscanGroups().size(), 1u);
+            EXPECT_EQ(r->bscanGroups()[0].graphs.size(), 1u);
+        }
+    }
+}
+
+TEST_F(ReportPDF, HandsOverTheSurveyInOrderAndWritesAPdf)
+{
+    OutFolder out;
+    const Survey survey = smallSurvey();
+    ASSERT_EQ(run(&survey, true, false, out.file("tank")), 0);
+
+    // The save dialog: My Documents, the survey's name with the time, PDF files only.
+    ASSERT_EQ(popups->fileRequests.size(), 1u);
+    const platform::FilePopupRequest &req = popups->fileRequests[0];
+    EXPECT_EQ(req.title, "Save PDF Report");
+    EXPECT_EQ(req.filter, "*.pdf");
+    EXPECT_TRUE(req.save);
+    EXPECT_TRUE(std::regex_match(req.defaultFile, std::regex("plant_[0-9]{6}_[0-9]{4}\\.pdf")))
+        << req.defaultFile;
+    EXPECT_EQ(progressPanel(), nullptr);
+
+    const PDFReport *r = last();
+    ASSERT_NE(r, nullptr);
+    const std::vector<std::string> expectedCalls = {
+        "CreateDocument", "AddSurveyDetails", "AddGroupDetails", "AddMeasurementPoint",
+        "AddMeasurementPoint", "AddGroupDetails", "AddMeasurementPoint", "CreateGraphSection",
+        "CreateNewAScanGroup", "AddAScanGraph", "AddAScanGraph", "GenerateFile"};
+    EXPECT_EQ(r->calls(), expectedCalls);
+
+    EXPECT_EQ(r->documentTitle(), "Tank 4");
+    EXPECT_EQ(r->documentReportNumber(), "R-17");
+    const PDFReport::SurveyDetails &s = r->surveyDetails();
+    EXPECT_EQ(s.extraText, "Further words");
+    EXPECT_EQ(s.notes, "Line1\nLine2");  // as stored
+    EXPECT_EQ(s.nRecords, 2);
+
+    ASSERT_EQ(r->groups().size(), 2u);
+    const PDFReport::Group &floor = r->groups()[0];
+    EXPECT_EQ(floor.title, "Floor plate");
+    EXPECT_EQ(floor.createTime, "01/03/24 12:34");
+    EXPECT_EQ(floor.serialNumber, "12345");
+    EXPECT_EQ(floor.gaugeId, "7");
+    EXPECT_EQ(floor.recordType, 2);
+    EXPECT_EQ(floor.dimensions, "2 x 3 (Row x Col) = 6 Total");
+    EXPECT_EQ(floor.refThickness, "12.50 mm");
+    EXPECT_EQ(floor.minThickness, "-");
+    EXPECT_EQ(floor.maxMeasurement, "10.00 mm");
+    EXPECT_EQ(floor.minMeasurement, "10.00 mm");
+    EXPECT_EQ(floor.nPoints, 2);
+    EXPECT_EQ(floor.nUserFields, 2);
+    EXPECT_EQ(floor.userFields, "Paint = Red\nCoat = 2\n");
+
+    const PDFReport::Group &shell = r->groups()[1];
+    EXPECT_EQ(shell.serialNumber, "-");
+    EXPECT_EQ(shell.gaugeId, "-");
+    EXPECT_EQ(shell.refThickness, "-");
+    EXPECT_EQ(shell.dimensions, "");
+    EXPECT_EQ(shell.maxMeasurement, "15.00 mm");  // never "-"
+
+    ASSERT_EQ(floor.points.size(), 2u);
+    const PDFReport::Point &a1 = floor.points[0];
+    EXPECT_EQ(a1.name, "A1");
+    EXPECT_EQ(a1.thickness, "10.00");
+    EXPECT_EQ(a1.time, "13:05");
+    EXPECT_EQ(a1.resolution, "Med");
+    EXPECT_EQ(a1.hasAScan, 1);
+    EXPECT_EQ(a1.minThickness, "0.00");  // the reading's own conversion: no dash
+    EXPECT_EQ(std::vector<int>({a1.logSource, a1.pointType, a1.pointIndex, a1.axis2Index, a1.axis1Index, a1.radialIndex}),
+              std::vector<int>({2, 1, 4, 2, 1, 5}));
+    // Not Valid: the thickness text is still the reading's.
+    EXPECT_EQ(floor.points[1].valueType, 3);
+    EXPECT_EQ(floor.points[1].thickness, "15.00");
+    EXPECT_EQ(floor.points[1].hasAScan, 0);
+
+    // Only the record of the gauge that keeps A-scans gets a group; a point without samples
+    // is drawn from an empty array.
+    ASSERT_EQ(r->ascanGroups().size(), 1u);
+    const PDFReport::AScanGroup &ag = r->ascanGroups()[0];
+    EXPECT_EQ(ag.name, "Floor");
+    ASSERT_EQ(ag.graphs.size(), 2u);
+    EXPECT_EQ(ag.graphs[0].samples.size(), 64u);
+    EXPECT_EQ(ag.graphs[0].samples[63], 63);
+    EXPECT_NEAR(ag.graphs[0].xRange, 30.0, 0.01);
+    ASSERT_EQ(ag.graphs[0].markers.size(), 3u);
+    EXPECT_NEAR(ag.graphs[0].markers[0], 10.0, 0.01);
+    EXPECT_EQ(ag.graphs[0].markers[1], 0.0);
+    EXPECT_TRUE(ag.graphs[1].samples.empty());
+
+    // The chosen name gets its extension; the file is a PDF whose pages carry the texts.
+    const std::string bytes = ReadFile(out.file("tank.pdf"));
+    EXPECT_TRUE(pdftest::LooksLikePdf(bytes));
+    pdftest::RecordingDevice dev;
+    QPainter p(&dev);
+    const int pages = r->Render(p, [&] { return dev.newPage(); });
+    p.end();
+    EXPECT_EQ(pdftest::PdfPageCount(bytes), pages);
+    EXPECT_EQ(pdftest::SavePagePictures(*r, "pdf-report"), pages);
+    const QString text = dev.all();
+    for (const char *t : {"Survey Details", "Acme", "Record: Floor", "Record: Shell", "Paint = Red",
+                          "2 x 3 (Row x Col) = 6 Total", "A1", "S1", "Graphs", "A-Scans: Floor"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t;
+}
+
+TEST_F(ReportPDF, BScansOutsideTheirPointRangeAreLeftOutWithALogLine)
+{
+    OutFolder out;
+    Survey survey = smallSurvey();
+    for (int n : {99, 100, 5000, 5001}) survey.bscans.push_back(bscan(("B" + std::to_string(n)).c_str(), n));
+    // A stored count larger than the list: only the readings present are drawn.
+    SurveyBScan shortList = bscan("Short", 150);
+    shortList.points->resize(120);
+    survey.bscans.push_back(shortList);
+    ASSERT_EQ(run(&survey, true, true, out.file("b.pdf")), 0);
+
+    const PDFReport *r = last();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->bscanGroups().size(), 1u);
+    EXPECT_EQ(r->bscanGroups()[0].name, "");
+    const auto &graphs = r->bscanGroups()[0].graphs;
+    ASSERT_EQ(graphs.size(), 3u);
+    EXPECT_EQ(graphs[0].thicknesses.size(), 100u);
+    EXPECT_EQ(graphs[1].thicknesses.size(), 5000u);
+    EXPECT_EQ(graphs[2].thicknesses.size(), 120u);
+    EXPECT_EQ(graphs[0].title,
+              "[ZEL-ORBI.321] B100 : 100 Points, Units mm, PX-05 Probe, SE Mode, Minimum 10.00, Date 01-Mar-24 12:34");
+    EXPECT_DOUBLE_EQ(graphs[0].duration, 2.5);
+    EXPECT_DOUBLE_EQ(graphs[0].scanLength, 120);
+    EXPECT_DOUBLE_EQ(graphs[0].yRange, 20);
+    EXPECT_NEAR(graphs[0].thicknesses[0], 15.0, 0.01);
+    EXPECT_NEAR(graphs[0].thicknesses[1], 10.0, 0.01);
+
+    const std::string log = ReadFile(APPLOG_GetFilenameIncPath());
+    EXPECT_NE(log.find("REPORTPDF_GenerateReport : Err B-Scan 99 points"), std::string::npos);
+    EXPECT_NE(log.find("REPORTPDF_GenerateReport : Err B-Scan 5001 points"), std::string::npos);
+    EXPECT_TRUE(pdftest::LooksLikePdf(ReadFile(out.file("b.pdf"))));
+    pdftest::SavePagePictures(*r, "pdf-report-graphs");
+}
+
+TEST_F(ReportPDF, CancelDuringTheMeasurementsWritesNoFile)
+{
+    OutFolder out;
+    Survey survey;
+    platform::copyText(survey.info.filename, "plant.svy");
+    std::vector<SurveyMPoint> points;
+    for (int i = 0; i < 10; ++i) points.push_back(point(("P" + std::to_string(i)).c_str(), 1, kTime10mm));
+    survey.groups.push_back(record("R1", 1, 6, points));
+    survey.groups.push_back(record("R2", 1, 6, points));
+
+    // Press Cancel once the bar shows three points.
+    QTimer presser;
+    presser.setInterval(0);
+    bool pressed = false;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        QWidget *panel = progressPanel();
+        if (!panel || pressed) return;
+        if (widget<QProgressBar>(*panel, "ProgressBar")->value() >= 3) {
+            widget<QPushButton>(*panel, "CancelButton")->click();
+            pressed = true;
+        }
+    });
+    presser.start();
+    EXPECT_EQ(run(&survey, true, true, out.file("c.pdf")), 0);
+    presser.stop();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(out.files().empty());
+    EXPECT_EQ(progressPanel(), nullptr);
+    const PDFReport *r = last();
+    ASSERT_NE(r, nullptr);
+    // The point whose start saw the press still completes; then the report stops, still
+    // formatting but adding no graphs and writing no file.
+    ASSERT_EQ(r->groups().size(), 1u);
+    EXPECT_EQ(r->groups()[0].points.size(), 4u);
+    EXPECT_TRUE(r->hasGraphSection());
+    EXPECT_TRUE(r->ascanGroups().empty());
+    EXPECT_TRUE(callsNamed(*r, "GenerateFile").empty());
+}
+
+TEST_F(ReportPDF, ProgressReachesItsMaximumAtTheEndOfTheRecordsPass)
+{
+    OutFolder out;
+    const Survey survey = smallSurvey();
+    struct Seen {
+        QString stage;
+        int value, maximum;
+    };
+    std::vector<Seen> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *panel = progressPanel()) {
+            const QProgressBar *bar = widget<QProgressBar>(*panel, "ProgressBar");
+            const QString stage = widget<QLabel>(*panel, "ProgressStage")->text();
+            if (seen.empty() || seen.back().stage != stage || seen.back().value != bar->value())
+                seen.push_back({stage, bar->value(), bar->maximum()});
+        }
+    });
+    watcher.start();
+    ASSERT_EQ(run(&survey, true, false, out.file("p.pdf")), 0);
+    watcher.stop();
+
+    auto at = [&](const char *stage) {
+        for (const Seen &s : seen)
+            if (s.stage == QLatin1String(stage)) return s;
+        return Seen{QString(), -1, -1};
+    };
+    EXPECT_EQ(at("Adding Survey Info").value, 0);
+    EXPECT_EQ(at("Formatting").value, 3);
+    EXPECT_EQ(at("Formatting").maximum, 3);
+    EXPECT_EQ(at("Creating PDF File").value, 3);
+}
+
+TEST_F(ReportPDF, CancelledSaveDialogAndUnwritableFile)
+{
+    const Survey survey = smallSurvey();
+    // The save dialog cancelled: no progress, no writer, no file.
+    EXPECT_EQ(run(&survey, true, false, ""), 0);
+    EXPECT_EQ(progressPanel(), nullptr);
+    EXPECT_EQ(last(), nullptr);
+
+    // A folder that does not exist: the user is told, and nothing is left behind.
+    OutFolder out;
+    const std::string path = out.file("missing/r.pdf");
+    EXPECT_EQ(run(&survey, true, false, path), 0);
+    ASSERT_EQ(popups->count("message"), 1);
+    EXPECT_EQ(popups->seen.back().title, "Save PDF Report");
+    EXPECT_EQ(popups->seen.back().text, "Error Creating PDF File\r" + path);
+    EXPECT_TRUE(out.files().empty());
+    EXPECT_EQ(progressPanel(), nullptr);
+}
+
+TEST_F(ReportPDF, DefaultFileSpecFollowsTheSurveyName)
+{
+    struct Case {
+        const char *filename;
+        const char *pattern;
+    };
+    const Case cases[] = {
+        {"", "\\*\\.pdf"},
+        {"a.svy", "\\*\\.pdf"},
+        {"ab.svy", "ab_[0-9]{6}_[0-9]{4}\\.pdf"},
+        {"plant.svy", "plant_[0-9]{6}_[0-9]{4}\\.pdf"},
+    };
+    for (const Case &c : cases) {
+        Survey s;
+        platform::copyText(s.info.filename, c.filename);
+        const std::string spec = REPORTPDF_MakeDefaultFileSpec(s);
+        EXPECT_TRUE(std::regex_match(spec, std::regex(c.pattern))) << c.filename << " -> " << spec;
+    }
+}
+
+// The writer on its own: a long record runs over several pages, each page carrying the table's
+// header row again, and the written PDF holds as many pages as were laid out.
+TEST(PDFReportLayout, LongRecordsBreakPagesAndRepeatTheTableHeader)
+{
+    PDFReport r;
+    r.CreateDocument("Long", "N1");
+    r.AddSurveyDetails("Long", "", "", "", "", "", "", "N1", "", "", 1);
+    r.AddGroupDetails("Big", "", "", "", "", "01/03/24 12:34", "ZEL ORBI", "-", "-", 0, "Linear", 1,
+                      "", "", "-", "-", "10.00 mm", "10.00 mm", 300, 0, "");
+    for (int i = 0; i < 300; ++i) {
+        PDFReport::Point p;
+        p.name = "Point" + std::to_string(i);
+        p.valueType = 1;
+        p.thickness = "10.00";
+        r.AddMeasurementPoint(p);
+    }
+    r.CreateGraphSection();
+
+    pdftest::RecordingDevice dev;
+    QPainter painter(&dev);
+    const int pages = r.Render(painter, [&] { return dev.newPage(); });
+    painter.end();
+    ASSERT_GE(pages, 4);
+    ASSERT_EQ(static_cast<int>(dev.engine.pages.size()), pages);
+    for (int i = 1; i < pages; ++i) {
+        const QString &page = dev.engine.pages[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(page.contains(QLatin1String("Thickness\n"))) << "page " << i + 1;
+        EXPECT_TRUE(page.contains(QStringLiteral("Page %1").arg(i + 1))) << "page " << i + 1;
+    }
+    EXPECT_TRUE(dev.all().contains(QLatin1String("Point299\n")));
+
+    OutFolder out;
+    ASSERT_EQ(r.GenerateFile(out.file("long.pdf"), 1), PDFReport::OK);
+    EXPECT_EQ(pdftest::PdfPageCount(ReadFile(out.file("long.pdf"))), pages);
+}
+
+// A write that fails keeps the file that was there.
+TEST(PDFReportLayout, FailedWriteKeepsTheEarlierFileAndCallsOutOfOrderAreRefused)
+{
+    PDFReport empty;
+    EXPECT_EQ(empty.AddMeasurementPoint({}), PDFReport::ERR_ORDER);
+    EXPECT_EQ(empty.AddAScanGraph("x", 1, 0, {}, {}), PDFReport::ERR_ORDER);
+    EXPECT_EQ(empty.GenerateFile("/nonexistent-folder/x.pdf", 1), PDFReport::ERR_ORDER);
+
+    OutFolder out;
+    const std::string path = out.file("kept.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(path, "earlier"));
+    PDFReport r;
+    r.CreateDocument("T", "");
+    // Read-only folder: the temporary file cannot be made.
+    ASSERT_EQ(chmod(out.path().c_str(), 0500), 0);
+    const bool rootLike = access(out.path().c_str(), W_OK) == 0;
+    if (!rootLike) {
+        EXPECT_EQ(r.GenerateFile(path, 1), PDFReport::ERR_WRITE);
+    }
+    chmod(out.path().c_str(), 0700);
+    EXPECT_EQ(ReadFile(path), "earlier");
+}
