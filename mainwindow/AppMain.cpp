@@ -12,6 +12,7 @@
 #include "link/LinkUiHooks.h"
 #include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
+#include "link/ResultsOutput.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
@@ -106,6 +107,7 @@ void shutDown(bool settingsLoaded)
             Connection_DisconnectFromGauge();
             platform::PLATFORM_WaitWhile([] { return Connection_GetIsConnected() != 0; }, 2000, 10);
         }
+        RESULTSOUTPUT_Shutdown();
         UIUpdateTSQ_Discard();
         SURVEYVIEW_Discard();
         SURVEYINSERT_Destroy();
@@ -113,6 +115,7 @@ void shutDown(bool settingsLoaded)
     }
     COMMENTS_Destroy();
     MATERIALLIST_Destroy();
+    MAINPANEL_SetResultsSink(nullptr);
     LINKHOOKS_Install({});
     APPSETTINGS_SetCaptureHooks({});
     DATAHOOKS_Install({});
@@ -218,6 +221,8 @@ int APP_StartUp()
     MAINMENU_SetMenuItemVisibility(APPSETTINGS_GetCommsGaugeType(), 0);
     ASCAN_InitAScanGraphs();
     BSCANGRAPH_InitGraph();
+    MAINPANEL_SetResultsSink(RESULTSOUTPUT_SendResults);
+    RESULTSOUTPUT_Initialise(&gAppSettings.sResultsOutput);
     SURVEYINSERT_Init();
     SURVEY_CreateDefaultBlankSurvey();
     SURVEYVIEW_Init();

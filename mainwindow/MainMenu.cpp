@@ -1,4 +1,9 @@
 #include "mainwindow/MainMenu.h"
+#include "mainwindow/ResultsOutputSetup.h"
+#include "mainwindow/ConnectionPanels.h"
+#include "mainwindow/GaugeDialogs.h"
+#include "mainwindow/SettingsDialogs.h"
+#include "link/AutoDetectGauge.h"
 
 #include "data/AppLog.h"
 #include "data/SurveyFileMenu.h"
@@ -109,9 +114,9 @@ bool MAINMENU_CommandAvailable(int n)
 {
     switch (n) {
     case 3: case 4: case 5: case 6: case 11: case 14: case 16: case 17: case 21:  // File
-    case 23: case 25:                                           // Connect
-    case 31:                                                    // Setup
-    case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54: case 56:  // Gauge
+    case 23: case 24: case 25: case 27:                         // Connect
+    case 29: case 30: case 31: case 33: case 38: case 40:       // Setup
+    case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54: case 56: case 57: case 59:  // Gauge
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
@@ -229,13 +234,38 @@ void cbMenuConnect(int n)
             APPSETTINGS_SetGaugeOptions(cs.eGaugeType, APPSETTINGS_GetGaugeOptions());
             PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
         }
+    } else if (n == 24) {
+        AutoDetectGauge();
+        const int type = AutoDetectGauge_GetGaugeType();
+        if (type == 0) return;
+        cs.lAutoSelect = 0;
+        APPSETTINGS_SetConnectionSettings(AutoDetectGauge_GetComPort(), AutoDetectGauge_GetBaudRate(), type);
+        APPSETTINGS_SetGaugeOptions(type, APPSETTINGS_GetGaugeOptions());
+        APPSETTINGS_SaveApplicationSettings();
+        MAINMENU_Connect_UpdateMenuItemsByGaugeType(type);
+        if (Connection_ConnectToGauge(&cs) == 0) PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
     } else if (n == 25) {
         if (Connection_DisconnectFromGauge() == 0) PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+    } else if (n == 27) {
+        if (ConnectionSettings_DisplayPanel(&cs) != 0) return;
+        if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED) {
+            Connection_DisconnectFromGauge();
+            PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+        }
+        APPSETTINGS_SetGaugeOptions(cs.eGaugeType, APPSETTINGS_GetGaugeOptions());
+        APPSETTINGS_SaveApplicationSettings();
+        MAINMENU_Connect_UpdateMenuItemsByGaugeType(cs.eGaugeType);
+        MAINMENU_Connect_UpdateConnectionState(CONNSTATE_DISCONNECTED);
     }
 }
 void cbMenuSetup(int n)
 {
     if (n == 31) PROBE_StartSetProbeGain(0);
+    if (n == 29) MeasurementSettings_DisplayPanel();
+    if (n == 30) ProbeSettings_DisplayPanel();
+    if (n == 33) Calibration_DisplayPanel();
+    if (n == 38) SetFileLocations_DisplayPanel();
+    if (n == 40) ResultsOutputSetup_LoadPanel();
 }
 // The three "delete everything" questions: Enter deletes, Escape cancels.
 static bool confirmDeleteAll(const char *title, const char *text)
@@ -279,6 +309,12 @@ void cbMenuGauge(int n)
         break;
     case 56:
         SENDTOGAUGE_SetDateTime();
+        break;
+    case 57:
+        if (*APPSETTINGS_GetGaugeOptions() & GO_POWER_MODE) GaugeSettings_DisplayPanel();
+        break;
+    case 59:
+        GaugeStatus_DisplayPanel();
         break;
     default:
         break;

@@ -1,0 +1,163 @@
+#include "mainwindow/ResultsOutputSetup.h"
+
+#include "data/AppSettings.h"
+#include "data/TextStrings.h"
+#include "link/ResultsOutput.h"
+#include "mainwindow/MainPanel.h"
+#include "panels/MainPanelUI.h"
+#include "panels/ResultsOutputUI.h"
+#include "platform/Popups.h"
+
+#include <QPointer>
+
+#include <cstring>
+
+namespace {
+
+QPointer<ResultsOutputUI> gPanel;
+ResultsOutputSetup gCopy{};
+
+using C = ResultsOutputUI;
+
+// A stored depth of 0 (settings that never went through Defaults) would keep the output from
+// ever starting: such settings get the default depth when the dialog stores them.
+void ensureQueueDepth(ResultsOutputSetup &s)
+{
+    if (s.lQueueDepth <= 0) {
+        ResultsOutputSetup d{};
+        RESULTSOUTPUT_SetDefaults(&d);
+        s.lQueueDepth = d.lQueueDepth;
+    }
+}
+
+void restartOutput(const ResultsOutputSetup &s)
+{
+    RESULTSOUTPUT_Shutdown();
+    if (s.lEnabled) RESULTSOUTPUT_Initialise(&s);
+}
+
+void readControls()
+{
+    ResultsOutputUI &p = *gPanel;
+    gCopy.lEnabled = p.value(C::CTRL_ENABLE);
+    gCopy.lComPort = p.value(C::CTRL_COM_PORT);
+    gCopy.lBaudRate = p.value(C::CTRL_BAUD_RATE);
+    gCopy.lHardwareHandshake = p.value(C::CTRL_HANDSHAKE) & 1;
+    gCopy.cStartChar = static_cast<char>(p.value(C::CTRL_START_CHAR));
+    gCopy.cTerminatorChar = static_cast<char>(p.value(C::CTRL_TERMINATOR));
+    gCopy.cSeparatorChar = static_cast<char>(p.value(C::CTRL_SEPARATOR));
+    gCopy.lIncludeValidity = p.value(C::CTRL_INCLUDE_VALIDITY);
+    gCopy.lIncludeThickness = p.value(C::CTRL_INCLUDE_THICKNESS);
+    gCopy.lIncludeUnits = p.value(C::CTRL_INCLUDE_UNITS);
+    gCopy.lIncludeVelocity = p.value(C::CTRL_INCLUDE_VELOCITY);
+    gCopy.lIncludeMode = p.value(C::CTRL_INCLUDE_MODE);
+    gCopy.lLineLength = 255;
+    ensureQueueDepth(gCopy);
+}
+
+void cbResultsOutputControlCallback(int control)
+{
+    if (!gPanel) return;
+    switch (control) {
+    case C::CTRL_ENABLE:
+        gCopy.lEnabled = gPanel->value(C::CTRL_ENABLE);
+        ResultsOutputSetup_RefreshControls();
+        break;
+    case C::CTRL_TEST_PORT:
+        ResultsOutputSetup_TestPort();
+        break;
+    case C::CTRL_TEST_LINE:
+        if (gCopy.lEnabled) {
+            ResultsOutputSetup test = gCopy;
+            ensureQueueDepth(test);
+            if (test.lLineLength <= 0) test.lLineLength = 255;
+            restartOutput(test);
+            ResultsOutputRecord r{};
+            std::strcpy(r.thickness, "12.34");
+            std::strcpy(r.units, "mm");
+            std::strcpy(r.velocity, "5920");
+            std::strcpy(r.mode, "SE");
+            r.flags = 1;
+            RESULTSOUTPUT_SendResults(&r);
+        }
+        break;
+    case C::CTRL_OK:
+        readControls();
+        gAppSettings.sResultsOutput = gCopy;
+        APPSETTINGS_SaveApplicationSettings();
+        restartOutput(gCopy);
+        ResultsOutputSetup_ClosePanel();
+        break;
+    case C::CTRL_CANCEL:
+        ResultsOutputSetup_ClosePanel();
+        break;
+    case C::CTRL_DEFAULTS:
+        if (platform::ConfirmPopup(TEXT_GetAppName(), "Set default values?") == 1) {
+            RESULTSOUTPUT_SetDefaults(&gCopy);
+            ResultsOutputSetup_RefreshControls();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void cbResultsOutputPanelCallback() { ResultsOutputSetup_ClosePanel(); }
+
+} // namespace
+
+void ResultsOutputSetup_LoadPanel()
+{
+    if (gPanel) {
+        gPanel->raise();
+        gPanel->activateWindow();
+        return;
+    }
+    gPanel = new ResultsOutputUI(ghMainPanel);
+    gPanel->commitCallback = cbResultsOutputControlCallback;
+    gPanel->closeCallback = cbResultsOutputPanelCallback;
+    gCopy = gAppSettings.sResultsOutput;
+    ResultsOutputSetup_RefreshControls();
+    gPanel->show();
+}
+
+void ResultsOutputSetup_RefreshControls()
+{
+    if (!gPanel) return;
+    ResultsOutputUI &p = *gPanel;
+    p.setValue(C::CTRL_ENABLE, gCopy.lEnabled);
+    p.setValue(C::CTRL_COM_PORT, gCopy.lComPort);
+    p.setValue(C::CTRL_BAUD_RATE, gCopy.lBaudRate);
+    p.setValue(C::CTRL_HANDSHAKE, gCopy.lHardwareHandshake);
+    p.setValue(C::CTRL_START_CHAR, static_cast<unsigned char>(gCopy.cStartChar));
+    p.setValue(C::CTRL_SEPARATOR, static_cast<unsigned char>(gCopy.cSeparatorChar));
+    p.setValue(C::CTRL_TERMINATOR, static_cast<unsigned char>(gCopy.cTerminatorChar));
+    p.setValue(C::CTRL_INCLUDE_VALIDITY, gCopy.lIncludeValidity);
+    p.setValue(C::CTRL_INCLUDE_THICKNESS, gCopy.lIncludeThickness);
+    p.setValue(C::CTRL_INCLUDE_UNITS, gCopy.lIncludeUnits);
+    p.setValue(C::CTRL_INCLUDE_VELOCITY, gCopy.lIncludeVelocity);
+    p.setValue(C::CTRL_INCLUDE_MODE, gCopy.lIncludeMode);
+    const bool dimmed = !gCopy.lEnabled;
+    for (int n = C::CTRL_COM_PORT; n <= C::CTRL_TEST_LINE; ++n) p.setDimmed(n, dimmed);
+    p.setDimmed(C::CTRL_SETTINGS_GROUP, dimmed);
+    p.setDimmed(C::CTRL_INCLUDE_GROUP, dimmed);
+}
+
+void ResultsOutputSetup_ClosePanel()
+{
+    if (!gPanel) return;
+    ResultsOutputUI *p = gPanel;
+    gPanel = nullptr;
+    p->hide();
+    p->deleteLater();
+}
+
+void ResultsOutputSetup_TestPort()
+{
+    if (!gPanel) return;
+    const std::string text =
+        RESULTSOUTPUT_TestPort(gPanel->value(C::CTRL_COM_PORT), gCopy.lBaudRate);
+    gPanel->setText(C::CTRL_TEST_RESULT, QString::fromStdString(text));
+}
+
+ResultsOutputUI *ResultsOutputSetup_Panel() { return gPanel; }
