@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -562,6 +563,55 @@ TEST_F(Templates, EditorListButtonOpensItemsOfListFieldsOnly)
     ASSERT_EQ(t.hUserFields[0].hItems.size(), 1u);
     EXPECT_STREQ(t.hUserFields[0].hItems[0].acText, "new");
     EXPECT_EQ(t.hUserFields[0].lNumItems, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The Setup menu's command: created, edited, then saved under its name; a save that fails says so.
+TEST_F(Templates, CreateCommandSavesTheEditedTemplateOrReportsTheFailure)
+{
+    bool commitName = true;
+    const auto user = [&commitName](QDialog &dlg) {
+        if (auto *c = dynamic_cast<TemplateCreateUI *>(&dlg)) {
+            if (commitName) typeText(*c, TemplateCreateUI::CTRL_NAME, "job");
+            else edit(*c, TemplateCreateUI::CTRL_NAME)->setText(QStringLiteral("job"));
+            click(*c, TemplateCreateUI::CTRL_OK);
+        } else if (auto *e = dynamic_cast<TemplateEditUI *>(&dlg)) {
+            e->listButton(TemplateEditUI::PAGE_FIELDS, TemplateEditUI::LIST_NEW)->click();
+            e->ok->click();
+        } else {
+            ADD_FAILURE() << dlg.objectName().toStdString();
+        }
+        return dlg.result();
+    };
+    const std::string path = TEMPLATEFILE_GetFullFilenamePathAndExtension("job");
+    {
+        testsupport::DialogHook hook(user);
+        TEMPLATES_CreateNewTemplate();
+        EXPECT_EQ(hook.runs, 2);
+    }
+    TemplateData t;
+    ASSERT_EQ(TEMPLATEFILE_ReadFromFile(&t, path.c_str()), 0);
+    EXPECT_STREQ(t.acName, "job");
+    EXPECT_EQ(t.hMPoints.size(), 10u);
+    EXPECT_EQ(t.hUserFields.size(), 1u);
+    EXPECT_TRUE(popups->seen.empty());
+
+    // A folder where the file should go (made after the name was checked): the save fails and
+    // the user is told.
+    commitName = false;
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    {
+        testsupport::DialogHook hook(user);
+        TEMPLATES_CreateNewTemplate();
+    }
+    ASSERT_EQ(popups->seen.size(), 1u);
+    EXPECT_EQ(popups->seen[0].title, "Create Template");
+    EXPECT_EQ(popups->seen[0].text, "Failed to save template file!");
+    QDir().rmdir(QString::fromStdString(path));
 }
 
 } // namespace
