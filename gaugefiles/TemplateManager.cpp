@@ -72,6 +72,8 @@ void TemplateManager_ScanFolder()
         const TemplateListEntry &e = gMgr.entries[i];
         auto *item = new QTreeWidgetItem(p.tree);
         item->setText(0, QString::number(i + 1));
+        // The tick follows the entry; Qt must not toggle it on its own as well.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setCheckState(1, Qt::Unchecked);
         item->setText(2, QString::fromLatin1(e.acDisplayName));
         item->setText(3, QString::fromLatin1(e.acDescription));

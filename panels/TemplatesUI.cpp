@@ -17,7 +17,29 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+// Text cells hold at most their field's characters: the widths by column, 0 for no limit.
+class CellLimitDelegate : public QStyledItemDelegate {
+public:
+    CellLimitDelegate(std::vector<int> widths, QObject *parent) : QStyledItemDelegate(parent), m_widths(std::move(widths)) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto column = static_cast<std::size_t>(index.column());
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && column < m_widths.size() && m_widths[column] > 0)
+            e->setMaxLength(m_widths[column]);
+        return w;
+    }
+
+private:
+    std::vector<int> m_widths;
+};
+} // namespace
 
 // --- Create Template ----------------------------------------------------------------------------
 
@@ -107,6 +129,7 @@ UserFieldListUI::UserFieldListUI(QWidget *parent)
     addButton(CTRL_UP, tr("Move Up"), QStringLiteral("UpButton"));
     addButton(CTRL_DOWN, tr("Move Down"), QStringLiteral("DownButton"));
     addButton(CTRL_CLOSE, tr("Close"), QStringLiteral("CloseButton"));
+    table->setItemDelegate(new CellLimitDelegate({16}, table));
     pollTimer = new QTimer(this);
     pollTimer->setInterval(100);
     connect(pollTimer, &QTimer::timeout, this, [this] {
@@ -230,6 +253,7 @@ QWidget *TemplateEditUI::makeListPage(int page)
     else
         table->setHorizontalHeaderLabels({tr("Name"), tr("Type"), tr("Cell Ref."), tr("List")});
     for (int c = 0; c < 4; ++c) table->setColumnWidth(c, 100);
+    table->setItemDelegate(new CellLimitDelegate(page == PAGE_POINTS ? std::vector<int>{20, 0, 0, 6} : std::vector<int>{16, 0, 6, 0}, table));
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *add = new QAction(tr("New"), table);
     auto *del = new QAction(tr("Delete"), table);

@@ -282,6 +282,11 @@ TEST_F(Templates, ItemEditorFiltersEditsAndSkipsTheNextButton)
     auto list = items({"Good", "Bad"});
     const int rc = run<UI>([&] { return UserFieldList_DisplayPanel(0, &list); }, [](UI &p) {
         ASSERT_EQ(p.table->rowCount(), 2);
+        p.table->editItem(p.table->item(0, 0));
+        auto *editor = p.table->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->maxLength(), 16);
+        p.table->closePersistentEditor(p.table->item(0, 0));
         p.table->item(0, 0)->setText(QStringLiteral("Yes-No"));
         p.table->item(1, 0)->setText(QStringLiteral("?!"));
         p.button(UI::CTRL_NEW)->click();  // eaten by the edit before it
