@@ -237,8 +237,10 @@ int TEMPLATEFILE_ReadFromFile(TemplateData *t, const char *path)
     if (!path || !*path) return TSR_ERR_FOPEN;
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) return TSR_ERR_FOPEN;
-    const QByteArray bytes = file.read(kMaxTemplateFileBytes);
-    if (!file.atEnd()) {
+    // Only as much as the file says it holds (reading the whole limit allocates 64 MB per file);
+    // a file that grows or has no size still stops at the limit.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxTemplateFileBytes) + 1);
+    if (!file.atEnd() || bytes.size() > kMaxTemplateFileBytes) {
         LogPrintf("TEMPLATEFILE_ReadFromFile Err %s is too large for a template", path);
         return TSR_ERR_FAILED;
     }

@@ -24,6 +24,8 @@
 #include "panels/MainPanelUI.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenFile.h"
+#include "gaugefiles/TemplateManager.h"
+#include "gaugefiles/Templates.h"
 #include "reports/ReportCSV.h"
 #include "workspace/ListEditors.h"
 #include "workspace/SurveyEditors.h"
@@ -120,9 +122,9 @@ bool MAINMENU_CommandAvailable(int n)
     case 3: case 4: case 5: case 6: case 8: case 10: case 11: case 12: case 14:   // File
     case 16: case 17: case 19: case 21:
     case 23: case 24: case 25: case 27:                                           // Connect
-    case 29: case 30: case 31: case 33: case 38: case 40:                         // Setup
-    case 42: case 43: case 45: case 46: case 49: case 51: case 52: case 54:       // Gauge
-    case 56: case 57: case 59:
+    case 29: case 30: case 31: case 33: case 35: case 36: case 38: case 40:       // Setup
+    case 42: case 43: case 45: case 46: case 48: case 49: case 51: case 52:       // Gauge
+    case 54: case 56: case 57: case 59:
     case 61: case 62:                                           // View
     case 64: case 65:                                  // Help
         return true;
@@ -284,6 +286,8 @@ void cbMenuSetup(int n)
     if (n == 29) MeasurementSettings_DisplayPanel();
     if (n == 30) ProbeSettings_DisplayPanel();
     if (n == 33) Calibration_DisplayPanel();
+    if (n == 35) TEMPLATES_CreateNewTemplate();
+    if (n == 36) TemplateManager_DisplayPanel(0);
     if (n == 38) SetFileLocations_DisplayPanel();
     if (n == 40) ResultsOutputSetup_LoadPanel();
 }
@@ -312,6 +316,9 @@ void cbMenuGauge(int n)
         if (confirmDeleteAll("Delete all B-Scan Files",
                              "Confirm you want to Delete all the B-Scan Files from the gauges memory?\r"))
             SENDTOGAUGE_DeleteBScanFile("delete_all");
+        break;
+    case 48:
+        TemplateManager_DisplayPanel(1);
         break;
     case 49:
         if (confirmDeleteAll("Delete all Templates",
