@@ -10,6 +10,7 @@
 #include "link/LinkUiHooks.h"
 #include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
+#include "link/families/RegisterFamily_NERIT.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
@@ -177,6 +178,7 @@ int APP_StartUp()
     }
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
     // Each gauge family plugs its decoder and commands into the link's tables.
+    NERIT_RegisterFamily();
     ZELNOR_RegisterFamily();
     ZELMO_FILETRANSFER_Initialise();
 

@@ -1,6 +1,7 @@
 #include "tests/emulator/families/Families.h"
 
 #include "tests/emulator/GaugeEmulator.h"
+#include "tests/emulator/families/NeritFamily.h"
 #include "tests/emulator/families/ZelnorFamily.h"
 
 namespace emu {
@@ -8,6 +9,7 @@ namespace emu {
 void registerAllFamilies()
 {
     // Each gauge family the emulator plays registers itself here as it is added.
+    registerFamily("nerit", [](int gaugeType) { return std::make_unique<NeritFamily>(gaugeType); });
     registerFamily("zelnor", [](int gaugeType) { return std::make_unique<ZelnorFamily>(gaugeType); });
 }
 
