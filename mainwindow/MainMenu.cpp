@@ -6,6 +6,7 @@
 #include "data/TextStrings.h"
 #include "gaugefiles/BScanFileListPanel.h"
 #include "gaugefiles/RecordFileListPanel.h"
+#include "gaugefiles/RecordTransferPanel_NERIT.h"
 #include "link/Connection.h"
 #include "link/SendToGauge.h"
 #include "platform/Popups.h"
@@ -240,7 +241,10 @@ void cbMenuGauge(int n)
 {
     switch (n) {
     case 42:
-        if (*APPSETTINGS_GetGaugeOptions() & GO_RECORD_FILE_LIST) RecordFileList_DisplayPanel();
+        if (*APPSETTINGS_GetGaugeOptions() & GO_RECORD_FILE_LIST)
+            RecordFileList_DisplayPanel();
+        else
+            RecordTransferNERIT_DisplayPanel();
         break;
     case 43:
         if (confirmDeleteAll("Delete all Records",
