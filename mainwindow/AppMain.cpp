@@ -10,6 +10,7 @@
 #include "link/LinkUiHooks.h"
 #include "link/PanelData.h"
 #include "link/ZELMOFileTransfer.h"
+#include "link/families/RegisterFamily_LiveOnly.h"
 #include "link/families/RegisterFamily_NERIT.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
 #include "mainwindow/AScanGraph.h"
@@ -179,6 +180,9 @@ int APP_StartUp()
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
     // Each gauge family plugs its decoder and commands into the link's tables.
     NERIT_RegisterFamily();
+    ZELDRA_RegisterFamily();
+    ZELPIK_RegisterFamily();
+    TRV3_RegisterFamily();
     ZELNOR_RegisterFamily();
     ZELMO_FILETRANSFER_Initialise();
 
