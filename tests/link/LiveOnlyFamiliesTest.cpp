@@ -146,7 +146,7 @@ protected:
     {
         RxMessage m;
         m.pucFrame = std::make_unique<std::uint8_t[]>(bytes.size());
-        std::memcpy(m.pucFrame.get(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(m.pucFrame.get(), bytes.data(), bytes.size());
         m.lLength = static_cast<std::int32_t>(bytes.size());
         m.lSequence = sequence++;
         RXMSGHANDLER_GetDecoder(gaugeType)(&m, gaugeType);
@@ -489,4 +489,18 @@ TEST_F(LiveOnlyFamilies, Version3RecordsGiveTheReadingAsTheGaugeShowsIt)
     const std::int32_t count = p.lMessageCount;
     feed(Bytes{0x01, 0x40, '1', '2', 0x17});
     EXPECT_EQ(panel().lMessageCount, count);
+}
+
+TEST_F(LiveOnlyFamilies, NoTruncationOfAStatusIsTakenOrReadPastItsEnd)
+{
+    for (const std::int32_t type : {12, 15}) {
+        SCOPED_TRACE(type);
+        useGaugeType(type);
+        const Bytes whole = type == 12 ? ZeldraStatus{}.bytes() : ZelpikStatus{}.bytes();
+        feed(whole);
+        const std::int32_t count = panel().lMessageCount;
+        for (std::size_t n = 0; n < whole.size(); ++n)
+            feed(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
+        EXPECT_EQ(panel().lMessageCount, count);
+    }
 }

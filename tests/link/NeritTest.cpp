@@ -180,7 +180,7 @@ protected:
     {
         RxMessage m;
         m.pucFrame = std::make_unique<std::uint8_t[]>(bytes.size());
-        std::memcpy(m.pucFrame.get(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(m.pucFrame.get(), bytes.data(), bytes.size());
         m.lLength = static_cast<std::int32_t>(bytes.size());
         m.lSequence = sequence++;
         if (gaugeType == GAUGE_TYPE_NERIT_A)
@@ -660,4 +660,36 @@ TEST_F(NeritDecoder, ABrokenOrRefusedPointIsLostAndTheDownloadGoesOn)
     EXPECT_EQ(SURVEY_Get()->groups.size(), 1u);
     EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("record 9 did not reach the survey"),
               std::string::npos);
+}
+
+TEST_F(NeritDecoder, NoTruncationOfAnyMessageIsTakenOrReadPastItsEnd)
+{
+    for (const std::int32_t type : {1, 9}) {
+        SCOPED_TRACE(type);
+        useGaugeType(type);
+        Status plain;
+        plain.typeA = type == 1;
+        plain.flags = static_cast<std::uint16_t>(0x14 | (plain.typeA ? 0 : type << 12));
+        feed(plain.bytes());  // the last good status
+        sent();
+        const std::int32_t count = panel().lMessageCount;
+        Status ascan = plain;
+        ascan.ascan = true;
+        Point point;
+        point.typeA = type == 1;
+        ASSERT_TRUE(SURVEYINSERT_WaitUntilReady(5.0));
+        ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), TSR_ERR_NONE);
+        RXMSGHANDLER_RecordTransfer_Start();
+        for (const Bytes &whole : {plain.bytes(), ascan.bytes(), point.bytes()})
+            for (std::size_t n = 0; n < whole.size(); ++n) {
+                const std::int32_t seq = sequence;
+                feed(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
+                sequence = seq + 1;
+            }
+        ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), TSR_ERR_NONE);
+        ASSERT_TRUE(SURVEYINSERT_WaitUntilReady(5.0));
+        EXPECT_EQ(panel().lMessageCount, count);
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
+    }
 }
