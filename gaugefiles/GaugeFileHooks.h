@@ -36,6 +36,7 @@ struct GaugeFileTimings {
     double settleAfterTransfer = 1.0;  // events still processed once the last file has ended
     double pauseAfterImport = 0.2;
     double pauseBetweenDeletes = 0.1;
+    double downloadInactivity = 5.0;   // no data from a gauge streaming its whole logger
 };
 void GAUGEFILES_SetTimings(const GaugeFileTimings &timings);
 const GaugeFileTimings &GAUGEFILES_GetTimings();

@@ -17,6 +17,8 @@
 #include "link/ResultsOutput.h"
 #include "mainwindow/SettingsDialogs.h"
 #include "link/families/RegisterFamily_ZELNOR.h"
+#include "link/families/RegisterFamily_LiveOnly.h"
+#include "link/families/RegisterFamily_NERIT.h"
 #include "link/families/RegisterFamily_ZELTAMO.h"
 #include "link/families/TxMessages_ZELTAMO.h"
 #include "mainwindow/AScanGraph.h"
@@ -203,6 +205,10 @@ int APP_StartUp()
         return out;
     });
     // Each gauge family plugs its decoder and commands into the link's tables.
+    NERIT_RegisterFamily();
+    ZELDRA_RegisterFamily();
+    ZELPIK_RegisterFamily();
+    TRV3_RegisterFamily();
     ZELNOR_RegisterFamily();
     ZELTAMO_RegisterFamilies();
     // The file-based gauges take the lists as text, velocities in whole m/s: a material kept in

@@ -12,6 +12,7 @@
 #include "data/BScanFile.h"
 #include "gaugefiles/BScanFileListPanel.h"
 #include "gaugefiles/RecordFileListPanel.h"
+#include "gaugefiles/RecordTransferPanel_NERIT.h"
 #include "link/Connection.h"
 #include "link/SendToGauge.h"
 #include "platform/Popups.h"
@@ -301,7 +302,10 @@ void cbMenuGauge(int n)
 {
     switch (n) {
     case 42:
-        if (*APPSETTINGS_GetGaugeOptions() & GO_RECORD_FILE_LIST) RecordFileList_DisplayPanel();
+        if (*APPSETTINGS_GetGaugeOptions() & GO_RECORD_FILE_LIST)
+            RecordFileList_DisplayPanel();
+        else
+            RecordTransferNERIT_DisplayPanel();
         break;
     case 43:
         if (confirmDeleteAll("Delete all Records",

@@ -2,6 +2,7 @@
 // The main window and the compact view: widgets only, placed by absolute geometry (the main
 // window computes every rectangle from its size); the behaviour lives in mainwindow/.
 
+#include <QDialog>
 #include <QFrame>
 #include <QMainWindow>
 #include <QWidget>
@@ -99,4 +100,50 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+};
+
+class QProgressBar;
+
+// Panel 8: the download of the records a gauge without a record file list sends in one stream.
+class RecordDownloadUI : public QDialog {
+    Q_OBJECT
+public:
+    enum Control {
+        CTRL_CANCEL = 2,
+        CTRL_START = 3,
+        CTRL_POINTS_PROGRESS = 4,
+        CTRL_RECORDS_PROGRESS = 5,
+        CTRL_INACTIVITY_TIMER = 7,
+    };
+    enum Event {
+        EVENT_COMMIT = 1,
+        EVENT_CLOSE = 3,
+        EVENT_TIMER_TICK = 4,
+    };
+    explicit RecordDownloadUI(QWidget *parent = nullptr);
+
+    std::function<void(int control, int event)> controlCallback;
+    // Without a panel callback the close box rejects the dialog.
+    std::function<void(int event)> panelCallback;
+
+    // Progress bars: values are kept within the bar's range.
+    void setMaximum(int control, int maximum);
+    void setValue(int control, int value);
+    int value(int control) const;
+    int maximum(int control) const;
+
+    QPushButton *cancelButton = nullptr;
+    QPushButton *startButton = nullptr;
+    QProgressBar *pointsProgress = nullptr;
+    QProgressBar *recordsProgress = nullptr;
+    QTimer *inactivityTimer = nullptr;
+
+    // Escape counts as the close box.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QProgressBar *bar(int control) const;
 };

@@ -14,6 +14,7 @@
 
 #include "tests/emulator/GaugeEmulator.h"
 #include "tests/emulator/families/Families.h"
+#include "tests/emulator/families/NeritFamily.h"
 #include "tests/emulator/families/ZelnorFamily.h"
 
 #include <csignal>
@@ -74,6 +75,16 @@ int main(int argc, char **argv)
             stored.push_back(std::move(rec));
         }
         zelnor->setRecords(std::move(stored));
+    }
+    if (auto *nerit = dynamic_cast<emu::NeritFamily *>(fam.get()); nerit && records >= 0) {
+        std::vector<emu::NeritStoredRecord> stored;
+        for (int r = 0; r < records; ++r) {
+            emu::NeritStoredRecord rec;
+            rec.number = static_cast<std::uint32_t>(r + 1);
+            for (int p = 0; p < points; ++p) rec.points.push_back({3300 + 10 * (p % 50), 5920, false});
+            stored.push_back(std::move(rec));
+        }
+        nerit->setRecords(std::move(stored));
     }
     emu::GaugeEmulator emulator;
     if (!emulator.open()) {
