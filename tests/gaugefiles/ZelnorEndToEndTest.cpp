@@ -158,6 +158,9 @@ TEST_F(ZelnorEndToEnd, AGaugeFallingSilentEndsInTheWatchdogNotAHang)
 TEST_F(ZelnorEndToEnd, AnAbortInTheMiddleLeavesTheSurveyConsistent)
 {
     answerConfirmations(1);
+    // A slow gauge (a streamed message every 100 ms), so the Abort lands in the middle however
+    // busy the machine is.
+    zelnor->setStreamPace(std::chrono::milliseconds(100));
     gAbortWhen = [this] { return zelnor->acknowledgements() >= 3; };
     ghMainPanel->menuItem(42)->trigger();
     ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));

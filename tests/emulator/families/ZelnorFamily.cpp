@@ -237,6 +237,11 @@ void ZelnorFamily::goSilentAfterStreamMessages(int n)
     std::lock_guard lock(m_mutex);
     m_silentAfter = n > 0 ? m_streamSent + n : 0;
 }
+void ZelnorFamily::setStreamPace(std::chrono::milliseconds pace)
+{
+    std::lock_guard lock(m_mutex);
+    m_streamPace = pace;
+}
 int ZelnorFamily::acknowledgements() const
 {
     std::lock_guard lock(m_mutex);
@@ -553,7 +558,8 @@ void ZelnorFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_poin
     std::lock_guard lock(m_mutex);
     if (!m_stream.empty()) {
         // The gauge streams one message at a time and sends no status meanwhile.
-        if (m_awaitingAck) return;
+        if (m_awaitingAck || now - m_lastStreamSend < m_streamPace) return;
+        m_lastStreamSend = now;
         emu.send(m_stream.front());
         m_awaitingAck = true;
         ++m_streamSent;

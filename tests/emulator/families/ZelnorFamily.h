@@ -126,6 +126,9 @@ public:
     // After the n-th streamed message from now the gauge falls silent for good (a gauge dying
     // in the middle of a transfer); 0 turns it off.
     void goSilentAfterStreamMessages(int n);
+    // The least time between two streamed messages, as for a slow gauge (0: as fast as the
+    // acknowledgements come).
+    void setStreamPace(std::chrono::milliseconds pace);
 
     // The next n upload messages are refused ("E"), or left without any answer.
     void refuseNextUploads(int n);
@@ -177,6 +180,8 @@ private:
     bool m_awaitingAck = false;
     int m_silentAfter = 0;
     int m_acks = 0;
+    std::chrono::milliseconds m_streamPace{0};
+    std::chrono::steady_clock::time_point m_lastStreamSend{};
     int m_streamSent = 0;
     int m_aborts = 0;
     int m_templateDeletes = 0;
