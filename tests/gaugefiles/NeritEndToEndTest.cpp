@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include "tests/gaugefiles/TransferUser.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -35,16 +37,7 @@ namespace {
 
 constexpr int kComPort = 8;
 
-bool processUntil(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using transferuser::processUntil;
 
 // What the user saw of the download panel.
 struct Seen {

@@ -15,6 +15,7 @@
 #include "panels/MainPanelUI.h"
 #include "platform/Dialogs.h"
 #include "tests/emulator/GaugeEmulator.h"
+#include "tests/gaugefiles/TransferUser.h"
 #include "tests/emulator/families/ZelnorFamily.h"
 #include "tests/support/ScriptedPopups.h"
 #include "tests/support/TestMain.h"
@@ -34,40 +35,9 @@ namespace {
 
 constexpr int kComPort = 9;
 
-bool processUntil(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// When set, the user presses Abort once the gauge has streamed this many messages.
-std::function<bool()> gAbortWhen;
-
-// Plays the user in front of the program's dialogs: in a file list, tick everything and press
-// Transfer; a transfer panel is watched until it closes by itself (or aborted, when asked).
-int user(QDialog &dlg)
-{
-    if (dlg.objectName() == QStringLiteral("RecordFileList") || dlg.objectName() == QStringLiteral("BScanFileList")) {
-        auto *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("FileTree"));
-        EXPECT_TRUE(processUntil([&] { return tree && tree->topLevelItemCount() > 0; }));
-        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) emit tree->itemClicked(tree->topLevelItem(i), 1);
-        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("TransferButton"))) b->click();
-        return dlg.result();
-    }
-    bool finished = false;
-    QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
-    if (gAbortWhen) {
-        EXPECT_TRUE(processUntil([&] { return finished || gAbortWhen(); }));
-        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("AbortButton")); b && !finished) b->click();
-    }
-    EXPECT_TRUE(processUntil([&] { return finished; }, 30000)) << dlg.objectName().toStdString();
-    return dlg.result();
-}
+using transferuser::gAbortWhen;
+using transferuser::processUntil;
+using transferuser::user;
 
 class ZelnorEndToEnd : public ::testing::Test {
 protected:

@@ -559,8 +559,8 @@ TEST_F(ReportPDF, DefaultFileSpecFollowsTheSurveyName)
     for (const Case &c : cases) {
         Survey s;
         platform::copyText(s.info.filename, c.filename);
-        const std::string spec = REPORTPDF_MakeDefaultFileSpec(s);
-        EXPECT_TRUE(std::regex_match(spec, std::regex(c.pattern))) << c.filename << " -> " << spec;
+        const std::string path = REPORTPDF_MakeDefaultFileSpec(s);
+        EXPECT_TRUE(std::regex_match(path, std::regex(c.pattern))) << c.filename << " -> " << path;
     }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// The user in front of the transfer dialogs, for the end-to-end tests of the gauge families.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace transferuser {
+
+inline bool processUntil(const std::function<bool()> &done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// When set, the user presses Abort once this holds.
+inline std::function<bool()> gAbortWhen;
+
+// Plays the user: in a file list, tick everything and press Transfer; a transfer panel is
+// watched until it closes by itself (or aborted, when asked). Install it as the dialog hook.
+inline int user(QDialog &dlg)
+{
+    if (dlg.objectName() == QStringLiteral("RecordFileList") || dlg.objectName() == QStringLiteral("BScanFileList")) {
+        auto *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("FileTree"));
+        EXPECT_TRUE(processUntil([&] { return tree && tree->topLevelItemCount() > 0; }));
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) emit tree->itemClicked(tree->topLevelItem(i), 1);
+        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("TransferButton"))) b->click();
+        return dlg.result();
+    }
+    bool finished = false;
+    QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
+    if (gAbortWhen) {
+        EXPECT_TRUE(processUntil([&] { return finished || gAbortWhen(); }));
+        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("AbortButton")); b && !finished) b->click();
+    }
+    EXPECT_TRUE(processUntil([&] { return finished; }, 30000)) << dlg.objectName().toStdString();
+    return dlg.result();
+}
+
+} // namespace transferuser
