@@ -2,11 +2,11 @@
 #include "data/AppLog.h"
 #include "data/TsrError.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/ByteIO.h"
 #include "platform/Folders.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstring>
@@ -212,6 +212,7 @@ int APPSETTINGS_CheckAppDataFolder()
     const std::string testFile = std::string(gAppDataFolder) + "/test.tmp";
     if (std::FILE *f = std::fopen(testFile.c_str(), "w")) {
         std::fclose(f);
+        std::remove(testFile.c_str());
         return 0;
     }
     return 1;
@@ -244,16 +245,10 @@ static int writeSettingsFile()
     APPSETTINGS_Encode(gAppSettings, image);
 
     const std::string path = settingsFilePath();
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        LogPrintf("Settings not saved: cannot create %s (%s)", path.c_str(),
-                  file.errorString().toLocal8Bit().constData());
-        return TSR_ERR_FOPEN;
-    }
-    if (file.write(reinterpret_cast<const char *>(image), APPSETTINGS_SIZE) != APPSETTINGS_SIZE ||
-        !file.commit()) {
-        LogPrintf("Settings not saved: cannot write %s (%s)", path.c_str(),
-                  file.errorString().toLocal8Bit().constData());
+    std::string error;
+    if (!platform::WriteFileAtomically(path, image, APPSETTINGS_SIZE, &error)) {
+        LogPrintf("Settings not saved: cannot write %s (%s)", path.c_str(), error.c_str());
+        platform::ShowFileNotWritten("Settings", path);
         return TSR_ERR_FWRITE;
     }
     return TSR_ERR_NONE;

@@ -2,10 +2,10 @@
 
 #include "data/AppLog.h"
 #include "data/TsrError.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteIO.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 int LISTFILE_Read(const char *path, std::int32_t itemSize, std::size_t maxItems,
                   const std::function<void(const std::uint8_t *)> &item)
@@ -33,19 +33,17 @@ int LISTFILE_Read(const char *path, std::int32_t itemSize, std::size_t maxItems,
 int LISTFILE_Write(const char *path, std::int32_t itemSize, const std::vector<std::uint8_t> &items)
 {
     if (!path || !*path) return TSR_ERR_FOPEN;
-    QSaveFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::WriteOnly)) return TSR_ERR_FOPEN;
     std::vector<std::uint8_t> bytes;
     platform::ByteWriter w(bytes);
     w.i32(LISTFILE_HEADER_SIZE);
     w.i32(itemSize);
     w.i32(LISTFILE_VERSION);
     bytes.insert(bytes.end(), items.begin(), items.end());
-    const qint64 written = file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size()) || !file.commit()) {
-        LogPrintf("List not saved: cannot write %s (%s)", path, file.errorString().toLocal8Bit().constData());
-        file.cancelWriting();
-        return TSR_ERR_FWRITE;
+    std::string error;
+    const auto written = platform::WriteFileAtomicallyStatus(path, bytes.data(), bytes.size(), &error);
+    if (written != platform::AtomicWrite::Done) {
+        LogPrintf("List not saved: cannot write %s (%s)", path, error.c_str());
+        return written == platform::AtomicWrite::CannotCreate ? TSR_ERR_FOPEN : TSR_ERR_FWRITE;
     }
     return TSR_ERR_NONE;
 }

@@ -3,9 +3,9 @@
 #include "data/AppLog.h"
 #include "data/TsrError.h"
 #include "platform/ByteIO.h"
+#include "platform/AtomicFile.h"
 #include "platform/DebugOut.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,15 +100,14 @@ private:
 // Collects written blocks and hands them to the file in large pieces.
 class SurveyFileOut {
 public:
-    explicit SurveyFileOut(QSaveFile &file) : m_file(file), m_writer(m_buf) { m_buf.reserve(kChunk + 4096); }
+    explicit SurveyFileOut(platform::AtomicFile &file) : m_file(file), m_writer(m_buf) { m_buf.reserve(kChunk + 4096); }
     ByteWriter &writer() { return m_writer; }
     // Passes full chunks on; false once a write has failed.
     bool flush(bool all)
     {
         if (m_failed) return false;
         if (m_buf.size() >= kChunk || (all && !m_buf.empty())) {
-            const auto size = static_cast<qint64>(m_buf.size());
-            if (m_file.write(reinterpret_cast<const char *>(m_buf.data()), size) != size) m_failed = true;
+            if (!m_file.write(m_buf.data(), m_buf.size())) m_failed = true;
             m_buf.clear();
         }
         return !m_failed;
@@ -116,7 +115,7 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 1 << 20;
-    QSaveFile &m_file;
+    platform::AtomicFile &m_file;
     std::vector<std::uint8_t> m_buf;
     ByteWriter m_writer;
     bool m_failed = false;
@@ -559,9 +558,9 @@ int SURVEYFILE_SaveToFile(Survey *survey, const char *path)
     LogPrintf("Save Survey to File [%s]", path ? path : "");
     if (!survey) return TSR_ERR_INVALID_OBJECT;
     if (!path || !*path) return TSR_ERR_FOPEN;
-    QSaveFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        LogPrintf("Survey not saved: cannot create %s (%s)", path, file.errorString().toLocal8Bit().constData());
+    platform::AtomicFile file(path);
+    if (!file.open()) {
+        LogPrintf("Survey not saved: cannot create %s (%s)", path, file.errorString().c_str());
         return TSR_ERR_FOPEN;
     }
     const SurveyFileApi &api = kApiV2;
@@ -592,8 +591,8 @@ int SURVEYFILE_SaveToFile(Survey *survey, const char *path)
     }
     if (status == TSR_ERR_NONE && (!out.flush(true) || !file.commit())) status = TSR_ERR_FWRITE;
     if (status != TSR_ERR_NONE) {
-        file.cancelWriting();
-        LogPrintf("Survey not saved: cannot write %s (%s)", path, file.errorString().toLocal8Bit().constData());
+        file.discard();
+        LogPrintf("Survey not saved: cannot write %s (%s)", path, file.errorString().c_str());
         return status;
     }
     survey->info.nGroups = static_cast<std::int32_t>(survey->groups.size());

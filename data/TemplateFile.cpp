@@ -4,11 +4,11 @@
 #include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/TsrError.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteIO.h"
 #include "platform/DebugOut.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <string>
@@ -111,20 +111,15 @@ int TEMPLATEFILE_SaveToFile(TemplateData *t, const char *path)
     if (!t) return TSR_ERR_INVALID_OBJECT;
     PLATFORM_DebugPrintf("TEMPLATEFILE_SaveToFile '%s'\r\n", t->acName);
     if (!path || !*path) return TSR_ERR_FOPEN;
-    QSaveFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        LogPrintf("Template not saved: cannot create %s (%s)", path, file.errorString().toLocal8Bit().constData());
-        return TSR_ERR_FOPEN;
-    }
     t->lVersion = TEMPLATE_FILE_VERSION;
     t->lSize = TEMPLATE_DATA_SIZE;
     const std::vector<std::uint8_t> bytes = TEMPLATEFILE_Encode(*t);
-    // Every write is checked: a template that did not reach the disk is not reported as saved.
-    const qint64 written = file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size()) || !file.commit()) {
-        LogPrintf("Template not saved: cannot write %s (%s)", path, file.errorString().toLocal8Bit().constData());
-        file.cancelWriting();
-        return TSR_ERR_FWRITE;
+    // A template that did not reach the disk is not reported as saved.
+    std::string error;
+    const auto written = platform::WriteFileAtomicallyStatus(path, bytes.data(), bytes.size(), &error);
+    if (written != platform::AtomicWrite::Done) {
+        LogPrintf("Template not saved: cannot write %s (%s)", path, error.c_str());
+        return written == platform::AtomicWrite::CannotCreate ? TSR_ERR_FOPEN : TSR_ERR_FWRITE;
     }
     return TSR_ERR_NONE;
 }

@@ -78,15 +78,15 @@ bool moveReceivedFileIntoPlace(const char *gaugeName)
     }
     namespace fs = std::filesystem;
     const fs::path dest = appDataFile(plain);
+    // Renamed, not copied: the whole file appears under its name at once, and a full disk can
+    // neither cut it short nor leave an earlier file of that name half replaced.
     std::error_code ec;
-    fs::remove(dest, ec);
-    ec.clear();
-    fs::copy_file(tempPath(), dest, fs::copy_options::overwrite_existing, ec);
+    fs::rename(tempPath(), dest, ec);
     if (ec) {
-        LogPrintf("File transfer: copy of [%s] failed: %s", plain, ec.message().c_str());
+        LogPrintf("File transfer: [%s] could not be put in place: %s", plain, ec.message().c_str());
+        fs::remove(tempPath(), ec);
         return false;
     }
-    fs::remove(tempPath(), ec);
     return true;
 }
 

@@ -1,15 +1,17 @@
 #include "reports/BScanExport.h"
 
+#include "data/AppLog.h"
 #include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
 #include "data/convert.h"
+#include "platform/AtomicFile.h"
 #include "platform/CalTime.h"
 #include "platform/Popups.h"
 #include "reports/CsvText.h"
 
-#include <QSaveFile>
+#include <QBuffer>
 
 using csvtext::Block;
 using csvtext::field;
@@ -74,12 +76,19 @@ int BSCANEXPORT_ExportToCSV(const SurveyBScan *bscan)
     csvtext::EnsureCsvExtension(path);
 
     // Written beside the old file and renamed over it, so a failed export never loses it.
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) return TSR_ERR_FOPEN;
-    if (BSCANEXPORT_WriteBScanFile(file, *bscan) != TSR_ERR_NONE) {
-        file.cancelWriting();
-        file.commit();
-        return TSR_ERR_FWRITE;
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    BSCANEXPORT_WriteBScanFile(buffer, *bscan);
+    platform::AtomicFile file(path);
+    int status = TSR_ERR_NONE;
+    if (!file.open())
+        status = TSR_ERR_FOPEN;
+    else if (!file.write(text.constData(), static_cast<std::size_t>(text.size())) || !file.commit())
+        status = TSR_ERR_FWRITE;
+    if (status != TSR_ERR_NONE) {
+        LogPrintf("B-scan export: cannot write %s (%s)", path.c_str(), file.errorString().c_str());
+        platform::ShowFileNotWritten("Export B-Scan to CSV File", path);
     }
-    return file.commit() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
+    return status;
 }

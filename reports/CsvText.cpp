@@ -142,39 +142,48 @@ bool Block::finish()
 }
 
 namespace {
-// The file a report session keeps open; -1 when none.
+// The report session of this thread; null when none.
 thread_local const FileSession *gSession = nullptr;
 } // namespace
 
-FileSession::FileSession(const std::string &path) : path_(path), previous_(gSession) { gSession = this; }
-
-FileSession::~FileSession()
+FileSession::FileSession(const std::string &path) : path_(path), file_(path), previous_(gSession)
 {
-    if (fd_ >= 0) ::close(fd_);
-    gSession = previous_;
+    openFailed_ = !file_.open();
+    gSession = this;
+}
+
+FileSession::~FileSession() { gSession = previous_; }
+
+int FileSession::Commit()
+{
+    if (openFailed_) return TSR_ERR_FOPEN;
+    return file_.commit() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
 }
 
 int WriteFileBlock(const std::string &path, bool truncate, const std::function<void(Block &)> &fill)
 {
-    // Within a session the file stays open from block to block; a truncating block starts it
-    // afresh either way.
     FileSession *session = const_cast<FileSession *>(gSession);
-    const bool inSession = session && session->path_ == path;
-    int fd = inSession ? session->fd_ : -1;
-    if (fd >= 0 && truncate) {
-        if (::ftruncate(fd, 0) != 0) return TSR_ERR_FWRITE;
+    if (session && session->path_ == path) {
+        if (session->openFailed_) return TSR_ERR_FOPEN;
+        platform::AtomicFile &file = session->file_;
+        if (truncate && !file.truncate()) return TSR_ERR_FWRITE;
+        Block block([&file](const char *data, std::size_t size) { return file.write(data, size); });
+        fill(block);
+        return block.finish() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
     }
-    if (fd < 0) {
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND) | (inSession ? O_APPEND : 0);
-        fd = ::open(path.c_str(), flags, 0666);
-        if (fd < 0) return TSR_ERR_FOPEN;
-        if (inSession) session->fd_ = fd;
+    if (truncate) {
+        platform::AtomicFile file(path);
+        if (!file.open()) return TSR_ERR_FOPEN;
+        Block block([&file](const char *data, std::size_t size) { return file.write(data, size); });
+        fill(block);
+        return block.finish() && file.commit() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
     }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0666);
+    if (fd < 0) return TSR_ERR_FOPEN;
     Block block([fd](const char *data, std::size_t size) { return writeAll(fd, data, size); });
     fill(block);
     const bool written = block.finish();
-    bool closed = true;
-    if (!inSession) closed = ::close(fd) == 0;
+    const bool closed = ::close(fd) == 0;
     return written && closed ? TSR_ERR_NONE : TSR_ERR_FWRITE;
 }
 

@@ -7,6 +7,7 @@
 // Text is gathered in memory and handed to the file in large writes: one per block, or one per
 // megabyte for the rare block larger than that.
 
+#include "platform/AtomicFile.h"
 #include "platform/CalTime.h"
 
 #include <cstddef>
@@ -61,13 +62,15 @@ private:
     bool ok_ = true;
 };
 
-// Opens `path` (truncating it, or appending to it), lets `fill` write one block and closes the
-// file. 0; TSR_ERR_FOPEN when the file cannot be opened (nothing written); TSR_ERR_FWRITE when
-// the text could not all be written.
+// Writes one block to `path`, truncating it or appending to it. Inside a FileSession of that
+// path the block goes to the session's file; outside one a truncating block replaces the file
+// atomically and an appending block is appended in place. 0; TSR_ERR_FOPEN when the file cannot
+// be opened (nothing written); TSR_ERR_FWRITE when the text could not all be written.
 int WriteFileBlock(const std::string &path, bool truncate, const std::function<void(Block &)> &fill);
 
-// While one lives, the blocks written to its path share one open file instead of opening and
-// closing it for every block (a report of a thousand records writes thousands of blocks).
+// While one lives, the blocks written to its path go to one temporary file beside it, which
+// Commit() renames over the path once every block is written. A session that is not committed
+// (or whose commit fails) leaves an earlier file of that name exactly as it was.
 class FileSession {
 public:
     explicit FileSession(const std::string &path);
@@ -75,10 +78,16 @@ public:
     FileSession(const FileSession &) = delete;
     FileSession &operator=(const FileSession &) = delete;
 
+    // 0; TSR_ERR_FOPEN when the file could not be created; TSR_ERR_FWRITE when a write, the
+    // flush or the rename failed.
+    int Commit();
+    const std::string &ErrorString() const { return file_.errorString(); }
+
 private:
     friend int WriteFileBlock(const std::string &, bool, const std::function<void(Block &)> &);
     std::string path_;
-    int fd_ = -1;
+    platform::AtomicFile file_;
+    bool openFailed_ = false;
     const FileSession *previous_;
 };
 

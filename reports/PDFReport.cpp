@@ -1,14 +1,15 @@
 #include "reports/PDFReport.h"
 
 #include "data/TextStrings.h"
+#include "platform/AtomicFile.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
-#include <QSaveFile>
 
 #include <qcustomplot.h>
 
@@ -490,10 +491,12 @@ std::int32_t PDFReport::GenerateFile(const std::string &path, std::int32_t)
 {
     calls_.emplace_back("GenerateFile");
     if (!hasDocument_) return ERR_ORDER;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return ERR_WRITE;
+    // The document is made in memory and replaces the file only once it is whole.
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
@@ -502,7 +505,7 @@ std::int32_t PDFReport::GenerateFile(const std::string &path, std::int32_t)
         writer.setCreator(QStringLiteral("Tessara v5"));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            file.cancelWriting();
+            lastError_ = "the PDF could not be drawn";
             return ERR_WRITE;
         }
         bool pageFailed = false;
@@ -512,9 +515,13 @@ std::int32_t PDFReport::GenerateFile(const std::string &path, std::int32_t)
         });
         painter.end();
         if (pageFailed) {
-            file.cancelWriting();
+            lastError_ = "the PDF could not be drawn";
             return ERR_WRITE;
         }
     }
-    return file.commit() ? OK : ERR_WRITE;
+    lastError_.clear();
+    return platform::WriteFileAtomically(path, document.constData(), static_cast<std::size_t>(document.size()),
+                                         &lastError_)
+               ? OK
+               : ERR_WRITE;
 }

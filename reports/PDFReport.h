@@ -102,6 +102,8 @@ public:
     // Lays out the document and writes it to `path` through a temporary file, so a failed write
     // leaves any earlier file of that name as it was. `flags` is reserved (pass 1).
     std::int32_t GenerateFile(const std::string &path, std::int32_t flags);
+    // Why the last GenerateFile failed ("No space left on device").
+    const std::string &lastError() const { return lastError_; }
 
     // Draws every page onto `painter`, whose device is one page; `newPage` starts the next page
     // and answers false when it cannot. Returns the number of pages drawn.
@@ -125,6 +127,7 @@ private:
     bool hasSurvey_ = false;
     bool hasGraphSection_ = false;
     std::string docTitle_, docReportNumber_;
+    std::string lastError_;
     SurveyDetails survey_;
     std::vector<Group> groups_;
     std::vector<AScanGroup> ascanGroups_;

@@ -1,5 +1,6 @@
 #include "reports/ReportCSV.h"
 
+#include "data/AppLog.h"
 #include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/StringUtils.h"
@@ -230,6 +231,19 @@ void recordBlocks(const std::string &path, const SurveyGroup &g, bool tables, bo
         REPORTCSV_WriteGridTable(path, g);
     else
         REPORTCSV_WriteMeasurementList(path, g);
+}
+
+// One message for every file of a report that could not be written.
+void reportNotWritten(const std::vector<std::string> &paths, const std::vector<std::string> &reasons)
+{
+    std::string text = paths.size() == 1 ? "Unable to write the file\r" : "Unable to write these files:\r";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        LogPrintf("CSV report: cannot write %s (%s)", paths[i].c_str(), reasons[i].c_str());
+        if (i < 20) text += paths[i] + "\r";
+    }
+    if (paths.size() > 20) text += "and " + std::to_string(paths.size() - 20) + " more\r";
+    if (!reasons.empty() && !reasons.front().empty()) text += "(" + reasons.front() + ")";
+    platform::MessagePopup(kReportTitle, text);
 }
 
 std::string documentsFolder()
@@ -484,31 +498,46 @@ int REPORTCSV_GenerateReport(const Survey *survey)
             return TSR_ERR_NONE;
         csvtext::EnsureCsvExtension(path);
 
-        const csvtext::FileSession session(path);
-        const int status = REPORTCSV_WriteSurveyDetails(path, *survey);
-        if (status != TSR_ERR_NONE) return status;
-        for (int i = 1; i <= n; ++i) {
-            const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
-            if (g.lSize != SURVEYGROUP_LSIZE) continue;
-            recordBlocks(path, g, tables, true);
+        // The whole report is written beside the chosen file and replaces it only when
+        // complete: a failed report never leaves a partial file or spoils an earlier one.
+        csvtext::FileSession session(path);
+        int status = REPORTCSV_WriteSurveyDetails(path, *survey);
+        if (status == TSR_ERR_NONE) {
+            for (int i = 1; i <= n; ++i) {
+                const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
+                if (g.lSize != SURVEYGROUP_LSIZE) continue;
+                recordBlocks(path, g, tables, true);
+            }
         }
-        return TSR_ERR_NONE;
+        const int committed = session.Commit();
+        if (status == TSR_ERR_NONE) status = committed;
+        if (status != TSR_ERR_NONE) reportNotWritten({path}, {session.ErrorString()});
+        return status;
     }
 
     std::string folder;
     if (platform::DirSelectPopup(documentsFolder(), kReportTitle, folder) != 1 || folder.empty())
         return TSR_ERR_NONE;
     std::set<std::string> used;
+    std::vector<std::string> failed, reasons;
     int status = TSR_ERR_NONE;
     for (int i = 1; i <= n; ++i) {
         const std::string path = recordFilePath(*survey, i, folder, used);
-        const csvtext::FileSession session(path);
+        csvtext::FileSession session(path);
         status = REPORTCSV_WriteSurveyDetails(path, *survey);
-        if (status != TSR_ERR_NONE) continue;
         const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
-        if (g.lSize != SURVEYGROUP_LSIZE) continue;
         // With the list layout a record's file carries no record details block.
-        recordBlocks(path, g, tables, tables);
+        if (status == TSR_ERR_NONE && g.lSize == SURVEYGROUP_LSIZE) recordBlocks(path, g, tables, tables);
+        const int committed = session.Commit();
+        if (status == TSR_ERR_NONE) status = committed;
+        if (status != TSR_ERR_NONE) {
+            failed.push_back(path);
+            reasons.push_back(session.ErrorString());
+        }
+    }
+    if (!failed.empty()) {
+        reportNotWritten(failed, reasons);
+        if (status == TSR_ERR_NONE) status = TSR_ERR_FWRITE;
     }
     return status;
 }

@@ -302,10 +302,10 @@ int REPORTPDF_GenerateReport(const Survey *survey)
         ReportProgress_UpdateProgress(0, "Creating PDF File");
         if (r.GenerateFile(path, 1) != PDFReport::OK) {
             // Tell the user: a report that silently leaves no file looks like success.
-            LogPrintf("REPORTPDF_GenerateReport : Err writing %s", path.c_str());
+            LogPrintf("REPORTPDF_GenerateReport : Err writing %s (%s)", path.c_str(), r.lastError().c_str());
             ReportProgress_RemovePanel();
             if (gObserver) gObserver(r);
-            platform::MessagePopup(kReportTitle, "Error Creating PDF File\r" + path);
+            platform::MessagePopup(kReportTitle, "Error Creating PDF File\r" + path + "\r(" + r.lastError() + ")");
             return TSR_ERR_NONE;
         }
     }

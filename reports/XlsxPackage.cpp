@@ -1,6 +1,6 @@
 #include "reports/XlsxPackage.h"
 
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <QString>
 
 #include <pugixml.hpp>
@@ -743,11 +743,5 @@ int XlsxPackage::Save(const std::string &path)
     if (status != XLSX_OK) return status;
     std::string bytes;
     if (!writeZip(parts_, bytes)) return XLSX_ERR_WRITE;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return XLSX_ERR_WRITE;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return XLSX_ERR_WRITE;
-    }
-    return file.commit() ? XLSX_OK : XLSX_ERR_WRITE;
+    return platform::WriteFileAtomically(path, bytes, &lastError_) ? XLSX_OK : XLSX_ERR_WRITE;
 }

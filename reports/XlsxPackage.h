@@ -51,6 +51,8 @@ public:
 
     // Writes the package as a .xlsx workbook (a template becomes a workbook).
     int Save(const std::string &path);
+    // Why the last Save could not write its file ("No space left on device").
+    const std::string &LastError() const { return lastError_; }
 
     bool IsOpen() const { return !parts_.empty(); }
     // The stored bytes of a part ("xl/workbook.xml"), for tests; empty when absent.
@@ -64,6 +66,7 @@ private:
     std::map<std::string, std::string> parts_;
     std::map<int, int> leftAligned_;  // style of a cell -> the same style aligned left
     std::string workbookPath_, sheetPath_, stylesPath_, sharedStringsPath_;
+    std::string lastError_;
     pugi::xml_document *workbook_ = nullptr;
     pugi::xml_document *sheet_ = nullptr;
     pugi::xml_document *styles_ = nullptr;

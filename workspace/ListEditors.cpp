@@ -10,6 +10,7 @@
 #include "link/PanelData.h"
 #include "panels/CommentsUI.h"
 #include "panels/MaterialListUI.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteIO.h"
 #include "platform/Dialogs.h"
 #include "platform/Popups.h"
@@ -134,7 +135,8 @@ void cbCommentsControls(CommentsPanelUI &panel, int control, int event)
     switch (control) {
     case UI::CTRL_OK:
         CommentsPanel_ReadTable(panel);
-        COMMENTS_SaveCommentList();
+        if (COMMENTS_SaveCommentList() != TSR_ERR_NONE)
+            platform::ShowFileNotWritten("Comments", COMMENTS_GetListFilePath());
         panel.done(QDialog::Accepted);
         break;
     case UI::CTRL_CANCEL:
@@ -253,7 +255,8 @@ void cbMaterialListControls(MaterialEditor &ed, int control, int event)
     case UI::CTRL_OK:
         MaterialVelocityList_ReadTable(ed);
         MATERIALLIST_ReplaceList(&ed.copy);
-        MATERIALLIST_SaveMaterialList();
+        if (MATERIALLIST_SaveMaterialList() != TSR_ERR_NONE)
+            platform::ShowFileNotWritten("Save Material List", MATERIALLIST_GetListFilePath());
         ed.panel.done(QDialog::Accepted);
         break;
     case UI::CTRL_CANCEL:

@@ -1,5 +1,6 @@
 #include "workspace/SurveyBScanView.h"
 
+#include "data/AppLog.h"
 #include "data/TsrError.h"
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainPanel.h"
@@ -198,5 +199,8 @@ void cbBScanContextMenu_Export()
 {
     SurveyBScan b{};
     int position = 0;
-    if (selected(b, position) && gExport) gExport(&b);
+    // The export tells the user itself what it could not write.
+    if (selected(b, position) && gExport) {
+        if (const int status = gExport(&b); status != 0) LogPrintf("B-scan export ended with status %d", status);
+    }
 }

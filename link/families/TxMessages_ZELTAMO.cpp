@@ -9,7 +9,9 @@
 #include "link/SendToGauge.h"
 #include "link/TessaraFTC.h"
 #include "link/families/convert_ZELTAMO.h"
+#include "platform/AtomicFile.h"
 #include "platform/DebugOut.h"
+#include "platform/Popups.h"
 
 #include <cmath>
 #include <cstdio>
@@ -112,19 +114,19 @@ std::string appDataPath(const char *file)
     return std::string(base ? base : ".") + "/" + file;
 }
 
-// Writes the list file (when it can be created) and sends whatever file of that name exists.
+// Writes the list file and sends it. A file that could not be written is not sent: what lies
+// under its name is an older list, or nothing.
 int sendListFile(const char *file, const std::string &content, bool zelta)
 {
     const std::string path = appDataPath(file);
-    if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
-    } else {
-        LogPrintf("List file [%s] could not be written", path.c_str());
+    std::string error;
+    if (!platform::WriteFileAtomically(path, content, &error)) {
+        LogPrintf("List file [%s] could not be written (%s); not sent", path.c_str(), error.c_str());
+        platform::ShowFileNotWritten("Send to Gauge", path);
+        return TSR_ERR_FWRITE;
     }
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) return TSR_ERR_FOPEN;
-    const auto size = static_cast<std::uint32_t>(st.st_size);
+    const auto size = static_cast<std::uint32_t>(content.size());
+    if (size == 0) return TSR_ERR_FOPEN;
     return zelta ? TXMESSAGE_ZELTA_FileWrite(path.c_str(), size, FILEBLOCK_DIRECTORY)
                  : TXMESSAGE_ZELMO_WriteFile(path.c_str(), size, FILEBLOCK_DIRECTORY);
 }

@@ -431,10 +431,10 @@ TEST_F(ReportCSV, FileThatCannotBeOpenedOrWrittenIsReported)
     popups->answerFile(out.file("missing-folder/report.csv"));
     EXPECT_EQ(REPORTCSV_GenerateReport(&survey), TSR_ERR_FOPEN);
     EXPECT_TRUE(out.files().empty());
-    if (access("/dev/full", W_OK) == 0) {
-        // A full disk: the write fails and the report says so instead of claiming success.
-        EXPECT_EQ(REPORTCSV_WriteSurveyDetails("/dev/full", survey), TSR_ERR_FWRITE);
-    }
+    // The message names the file; a full disk is tried for real in the full-disk tests.
+    ASSERT_EQ(popups->count("message"), 1);
+    EXPECT_EQ(popups->seen.back().title, "Export Survey to CSV File");
+    EXPECT_NE(popups->seen.back().text.find(out.file("missing-folder/report.csv")), std::string::npos);
 }
 
 // Values holding a comma, a double quote, a CR or a LF are quoted; everything else is not.

@@ -539,7 +539,8 @@ TEST_F(ReportPDF, CancelledSaveDialogAndUnwritableFile)
     EXPECT_EQ(run(&survey, true, false, path), 0);
     ASSERT_EQ(popups->count("message"), 1);
     EXPECT_EQ(popups->seen.back().title, "Save PDF Report");
-    EXPECT_EQ(popups->seen.back().text, "Error Creating PDF File\r" + path);
+    EXPECT_EQ(popups->seen.back().text.rfind("Error Creating PDF File\r" + path + "\r(", 0), 0u)
+        << popups->seen.back().text;
     EXPECT_TRUE(out.files().empty());
     EXPECT_EQ(progressPanel(), nullptr);
 }

@@ -1,0 +1,225 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/Popups.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1u << 20;
+
+std::string errnoText(int err)
+{
+    char buf[256];
+    // The GNU strerror_r returns its text, which may not be `buf`.
+    const char *text = strerror_r(err, buf, sizeof buf);
+    return text ? text : "unknown error";
+}
+
+// Writes behind a symbolic link go to the file it names, as an editor's save does.
+std::string resolveTarget(const std::string &target)
+{
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    char real[PATH_MAX];
+    if (::realpath(target.c_str(), real)) return real;
+    return target;
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for every thread).
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+thread_local std::string tLastError;
+
+} // namespace
+
+const std::string &LastWriteError() { return tLastError; }
+
+void ShowFileNotWritten(const std::string &title, const std::string &path)
+{
+    std::string text = "Unable to write the file\r" + path;
+    if (!tLastError.empty()) text += "\r(" + tLastError + ")";
+    MessagePopup(title, text);
+}
+
+AtomicFile::AtomicFile(std::string target) : target_(resolveTarget(target)) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::fail(const char *what, int err)
+{
+    if (!failed_) {
+        error_ = err ? std::string(what) + ": " + errnoText(err) : std::string(what);
+        tLastError = error_;
+    }
+    failed_ = true;
+}
+
+bool AtomicFile::open()
+{
+    discard();
+    failed_ = false;
+    error_.clear();
+    if (target_.empty()) {
+        fail("no file name", ENOENT);
+        return false;
+    }
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    if (base.empty()) {
+        fail("no file name", EISDIR);
+        return false;
+    }
+    // A device, a pipe or a folder is never replaced by a file of ours.
+    struct stat existing{};
+    if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        fail(S_ISDIR(existing.st_mode) ? "it is a folder" : "it is not a plain file", 0);
+        return false;
+    }
+    // Leave room in the folder entry for the dot and the random suffix.
+    if (base.size() > 200) base.resize(200);
+    std::string name = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail("cannot create a file in the folder", errno);
+        return false;
+    }
+    fd_ = fd;
+    temp_ = std::move(name);
+    // mkostemp makes the file private; give it the mode the earlier file had, or a new file's.
+    const bool exists = existing.st_mode != 0;
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    ::fchmod(fd_, mode);
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+bool AtomicFile::writeRaw(const char *p, std::size_t left)
+{
+    while (left > 0 && !failed_) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write", errno);
+            break;
+        }
+        if (n == 0) {
+            fail("cannot write", ENOSPC);
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return !failed_;
+}
+
+bool AtomicFile::flushBuffer()
+{
+    writeRaw(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return !failed_;
+}
+
+bool AtomicFile::write(const void *data, std::size_t size)
+{
+    if (fd_ < 0) {
+        if (!failed_) fail("file not open", EBADF);
+        return false;
+    }
+    if (failed_) return false;
+    if (buffer_.size() + size <= kBufferSize) {
+        buffer_.append(static_cast<const char *>(data), size);
+        return true;
+    }
+    if (!flushBuffer()) return false;
+    // Large pieces go straight to the file, without a copy.
+    if (size >= kBufferSize) return writeRaw(static_cast<const char *>(data), size);
+    buffer_.append(static_cast<const char *>(data), size);
+    return true;
+}
+
+bool AtomicFile::truncate()
+{
+    if (fd_ < 0 || failed_) return false;
+    buffer_.clear();
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        fail("cannot truncate", errno);
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (fd_ < 0) {
+        if (!failed_) fail("file not open", EBADF);
+        return false;
+    }
+    if (!failed_) flushBuffer();
+    // tmpfs and ext4 may take the data into the page cache and fail only here.
+    if (!failed_ && ::fsync(fd_) != 0) fail("cannot flush to disk", errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && !failed_) fail("cannot close", errno);
+    if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace the file", errno);
+    if (failed_) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void AtomicFile::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    buffer_.clear();
+}
+
+AtomicWrite WriteFileAtomicallyStatus(const std::string &path, const void *data, std::size_t size,
+                                      std::string *error)
+{
+    AtomicFile file(path);
+    AtomicWrite result = AtomicWrite::Done;
+    if (!file.open())
+        result = AtomicWrite::CannotCreate;
+    else if (!file.write(data, size) || !file.commit())
+        result = AtomicWrite::CannotWrite;
+    if (result != AtomicWrite::Done && error) *error = file.errorString();
+    return result;
+}
+
+bool WriteFileAtomically(const std::string &path, const void *data, std::size_t size, std::string *error)
+{
+    return WriteFileAtomicallyStatus(path, data, size, error) == AtomicWrite::Done;
+}
+
+} // namespace platform
