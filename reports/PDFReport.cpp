@@ -224,7 +224,7 @@ void groupSection(Layout &L, const PDFReport::Group &g)
 // One plot reused for every graph, drawn through a picture so it lands on the page as vectors.
 class GraphDrawer {
 public:
-    GraphDrawer()
+    explicit GraphDrawer(const PDFReport::GraphWatch &watch) : watch_(watch)
     {
         plot_.setBackground(Qt::white);
         for (QCPAxis *a : {plot_.xAxis, plot_.yAxis}) {
@@ -296,6 +296,15 @@ private:
     void draw(Layout &L, QRectF box, const QString &title)
     {
         QPainter &p = L.painter();
+        const QRectF deviceBox = p.transform().mapRect(box);
+        if (watch_) watch_(deviceBox, false);
+        drawInto(L, box, title);
+        if (watch_) watch_(deviceBox, true);
+    }
+
+    void drawInto(Layout &L, QRectF box, const QString &title)
+    {
+        QPainter &p = L.painter();
         const QFont tf = font(8, true);
         const double th = L.textHeight(title, tf, box.width());
         p.setFont(tf);
@@ -310,10 +319,19 @@ private:
             cp.setMode(QCPPainter::pmNoCaching);
             plot_.toPainter(&cp, w, h);
         }
-        p.drawPicture(QPointF(box.left(), box.top() + th + 2), picture);
+        // A picture plays itself back scaled by the device's resolution over its own, as if it
+        // held screen pixels; this painter already maps points onto the device, so undo that.
+        const QPaintDevice *dev = p.device();
+        p.save();
+        p.translate(box.left(), box.top() + th + 2);
+        p.scale(static_cast<double>(picture.logicalDpiX()) / dev->logicalDpiX(),
+                static_cast<double>(picture.logicalDpiY()) / dev->logicalDpiY());
+        p.drawPicture(QPointF(0, 0), picture);
+        p.restore();
         p.setPen(Qt::black);
     }
 
+    const PDFReport::GraphWatch &watch_;
     QCustomPlot plot_;
 };
 
@@ -431,7 +449,8 @@ std::int32_t PDFReport::AddBScanGraph(const std::string &title, double duration,
     return OK;
 }
 
-int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage) const
+int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
+                      const GraphWatch &watch) const
 {
     QString header = q(docTitle_);
     if (!docReportNumber_.empty()) header += QStringLiteral("    Report Number: %1").arg(q(docReportNumber_));
@@ -458,7 +477,7 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage) c
     const bool anyGraphs = std::any_of(ascanGroups_.begin(), ascanGroups_.end(), [](const AScanGroup &a) { return !a.graphs.empty(); }) ||
                            std::any_of(bscanGroups_.begin(), bscanGroups_.end(), [](const BScanGroup &b) { return !b.graphs.empty(); });
     if (hasGraphSection_ && anyGraphs) {
-        std::unique_ptr<GraphDrawer> drawer = std::make_unique<GraphDrawer>();
+        std::unique_ptr<GraphDrawer> drawer = std::make_unique<GraphDrawer>(watch);
         if (!L.atPageTop()) L.breakPage();
         L.heading(QStringLiteral("Graphs"), 16);
         for (const AScanGroup &a : ascanGroups_) {

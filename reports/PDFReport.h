@@ -7,6 +7,7 @@
 // Layout is done by Render, which draws onto any painter with a page-break callback, so the
 // same pages can be written to a PDF or recorded for inspection.
 
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -103,9 +104,15 @@ public:
     // leaves any earlier file of that name as it was. `flags` is reserved (pass 1).
     std::int32_t GenerateFile(const std::string &path, std::int32_t flags);
 
+    // Told the box of each graph, in the painter's device coordinates, just before the graph is
+    // drawn into it (drawn false) and once it is drawn (drawn true), so what a graph paints can be
+    // measured against the room the layout gave it.
+    using GraphWatch = std::function<void(const QRectF &box, bool drawn)>;
+
     // Draws every page onto `painter`, whose device is one page; `newPage` starts the next page
     // and answers false when it cannot. Returns the number of pages drawn.
-    int Render(QPainter &painter, const std::function<bool()> &newPage) const;
+    int Render(QPainter &painter, const std::function<bool()> &newPage,
+               const GraphWatch &watch = {}) const;
 
     // What was handed over, for the layout and for tests.
     bool hasDocument() const { return hasDocument_; }
