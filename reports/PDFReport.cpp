@@ -86,11 +86,13 @@ public:
         p_.drawText(QRectF(x, y_, w, h), Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text);
     }
 
-    void heading(const QString &text, int size)
+    // `keepWith` is the height of what must follow the heading on its page: a heading never
+    // stands alone at the foot of a page, away from its first lines or its first graphs.
+    void heading(const QString &text, int size, double keepWith = 50)
     {
         const QFont f = font(size, true);
         const double h = textHeight(text, f, width_);
-        ensure(h + 60);  // never leave a heading alone at the foot of a page
+        ensure(h + 2 + kGap + keepWith);
         drawText(0, width_, h, text, f);
         y_ += h + 2;
         p_.setPen(QPen(Qt::black, 0.5));
@@ -482,8 +484,8 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
         L.heading(QStringLiteral("Graphs"), 16);
         for (const AScanGroup &a : ascanGroups_) {
             if (a.graphs.empty()) continue;
-            L.heading(QStringLiteral("A-Scans: %1").arg(q(a.name)), 12);
             const double w = (L.width() - kGap) / 2, h = 170;
+            L.heading(QStringLiteral("A-Scans: %1").arg(q(a.name)), 12, h);
             for (std::size_t i = 0; i < a.graphs.size(); i += 2) {
                 L.ensure(h);
                 for (std::size_t j = i; j < std::min(i + 2, a.graphs.size()); ++j)
@@ -493,8 +495,8 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
         }
         for (const BScanGroup &b : bscanGroups_) {
             if (b.graphs.empty()) continue;
-            L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12);
             const double h = 230;
+            L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12, h);
             for (const BScan &g : b.graphs) {
                 L.ensure(h);
                 drawer->bscan(L, QRectF(0, L.y(), L.width(), h), g);

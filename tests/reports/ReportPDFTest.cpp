@@ -591,6 +591,21 @@ TEST_F(ReportPDF, GraphsStayInsideTheirBoxesOnTheWrittenPage)
     const int nearStart = fillHeight(left + (right - left) / 10), atDip = fillHeight((left + right) / 2);
     EXPECT_GT(nearStart, 0);
     EXPECT_LT(atDip, nearStart * 3 / 4) << "near the start " << nearStart << ", at the dip " << atDip;
+
+    // Each group's heading shares its page with the group's first graph.
+    pdftest::RecordingDevice dev;
+    QPainter p(&dev);
+    r->Render(p, [&] { return dev.newPage(); });
+    p.end();
+    const std::pair<const char *, const char *> headed[] = {
+        {"A-Scans: Floor\n", "A1\n"}, {"A-Scans: Pipe\n", "P1\n"}, {"B-Scans\n", "] Pipe run : 600 Points"}};
+    for (const auto &[heading, first] : headed) {
+        const auto onPage = std::find_if(dev.engine.pages.begin(), dev.engine.pages.end(),
+                                         [&](const QString &t) { return t.contains(QLatin1String(heading)); });
+        ASSERT_NE(onPage, dev.engine.pages.end()) << heading;
+        EXPECT_GT(onPage->indexOf(QLatin1String(first), onPage->indexOf(QLatin1String(heading))), 0)
+            << heading << "on page " << onPage - dev.engine.pages.begin() + 1;
+    }
 }
 
 TEST_F(ReportPDF, CancelDuringTheMeasurementsWritesNoFile)
