@@ -87,11 +87,13 @@ public:
         p_.drawText(QRectF(x, y_, w, h), Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text);
     }
 
-    void heading(const QString &text, int size)
+    // `keepWith` is the height of what must follow the heading on its page: a heading never
+    // stands alone at the foot of a page, away from its first lines or its first graphs.
+    void heading(const QString &text, int size, double keepWith = 50)
     {
         const QFont f = font(size, true);
         const double h = textHeight(text, f, width_);
-        ensure(h + 60);  // never leave a heading alone at the foot of a page
+        ensure(h + 2 + kGap + keepWith);
         drawText(0, width_, h, text, f);
         y_ += h + 2;
         p_.setPen(QPen(Qt::black, 0.5));
@@ -225,7 +227,7 @@ void groupSection(Layout &L, const PDFReport::Group &g)
 // One plot reused for every graph, drawn through a picture so it lands on the page as vectors.
 class GraphDrawer {
 public:
-    GraphDrawer()
+    explicit GraphDrawer(const PDFReport::GraphWatch &watch) : watch_(watch)
     {
         plot_.setBackground(Qt::white);
         for (QCPAxis *a : {plot_.xAxis, plot_.yAxis}) {
@@ -297,6 +299,15 @@ private:
     void draw(Layout &L, QRectF box, const QString &title)
     {
         QPainter &p = L.painter();
+        const QRectF deviceBox = p.transform().mapRect(box);
+        if (watch_) watch_(deviceBox, false);
+        drawInto(L, box, title);
+        if (watch_) watch_(deviceBox, true);
+    }
+
+    void drawInto(Layout &L, QRectF box, const QString &title)
+    {
+        QPainter &p = L.painter();
         const QFont tf = font(8, true);
         const double th = L.textHeight(title, tf, box.width());
         p.setFont(tf);
@@ -311,10 +322,19 @@ private:
             cp.setMode(QCPPainter::pmNoCaching);
             plot_.toPainter(&cp, w, h);
         }
-        p.drawPicture(QPointF(box.left(), box.top() + th + 2), picture);
+        // A picture plays itself back scaled by the device's resolution over its own, as if it
+        // held screen pixels; this painter already maps points onto the device, so undo that.
+        const QPaintDevice *dev = p.device();
+        p.save();
+        p.translate(box.left(), box.top() + th + 2);
+        p.scale(static_cast<double>(picture.logicalDpiX()) / dev->logicalDpiX(),
+                static_cast<double>(picture.logicalDpiY()) / dev->logicalDpiY());
+        p.drawPicture(QPointF(0, 0), picture);
+        p.restore();
         p.setPen(Qt::black);
     }
 
+    const PDFReport::GraphWatch &watch_;
     QCustomPlot plot_;
 };
 
@@ -432,7 +452,8 @@ std::int32_t PDFReport::AddBScanGraph(const std::string &title, double duration,
     return OK;
 }
 
-int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage) const
+int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
+                      const GraphWatch &watch) const
 {
     QString header = q(docTitle_);
     if (!docReportNumber_.empty()) header += QStringLiteral("    Report Number: %1").arg(q(docReportNumber_));
@@ -459,13 +480,13 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage) c
     const bool anyGraphs = std::any_of(ascanGroups_.begin(), ascanGroups_.end(), [](const AScanGroup &a) { return !a.graphs.empty(); }) ||
                            std::any_of(bscanGroups_.begin(), bscanGroups_.end(), [](const BScanGroup &b) { return !b.graphs.empty(); });
     if (hasGraphSection_ && anyGraphs) {
-        std::unique_ptr<GraphDrawer> drawer = std::make_unique<GraphDrawer>();
+        std::unique_ptr<GraphDrawer> drawer = std::make_unique<GraphDrawer>(watch);
         if (!L.atPageTop()) L.breakPage();
         L.heading(QStringLiteral("Graphs"), 16);
         for (const AScanGroup &a : ascanGroups_) {
             if (a.graphs.empty()) continue;
-            L.heading(QStringLiteral("A-Scans: %1").arg(q(a.name)), 12);
             const double w = (L.width() - kGap) / 2, h = 170;
+            L.heading(QStringLiteral("A-Scans: %1").arg(q(a.name)), 12, h);
             for (std::size_t i = 0; i < a.graphs.size(); i += 2) {
                 L.ensure(h);
                 for (std::size_t j = i; j < std::min(i + 2, a.graphs.size()); ++j)
@@ -475,8 +496,8 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage) c
         }
         for (const BScanGroup &b : bscanGroups_) {
             if (b.graphs.empty()) continue;
-            L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12);
             const double h = 230;
+            L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12, h);
             for (const BScan &g : b.graphs) {
                 L.ensure(h);
                 drawer->bscan(L, QRectF(0, L.y(), L.width(), h), g);

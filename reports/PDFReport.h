@@ -7,6 +7,7 @@
 // Layout is done by Render, which draws onto any painter with a page-break callback, so the
 // same pages can be written to a PDF or recorded for inspection.
 
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -105,9 +106,15 @@ public:
     // Why the last GenerateFile failed ("No space left on device").
     const std::string &lastError() const { return lastError_; }
 
+    // Told the box of each graph, in the painter's device coordinates, just before the graph is
+    // drawn into it (drawn false) and once it is drawn (drawn true), so what a graph paints can be
+    // measured against the room the layout gave it.
+    using GraphWatch = std::function<void(const QRectF &box, bool drawn)>;
+
     // Draws every page onto `painter`, whose device is one page; `newPage` starts the next page
     // and answers false when it cannot. Returns the number of pages drawn.
-    int Render(QPainter &painter, const std::function<bool()> &newPage) const;
+    int Render(QPainter &painter, const std::function<bool()> &newPage,
+               const GraphWatch &watch = {}) const;
 
     // What was handed over, for the layout and for tests.
     bool hasDocument() const { return hasDocument_; }

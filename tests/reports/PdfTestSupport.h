@@ -1,18 +1,25 @@
 #pragma once
 // A paint device that keeps the texts drawn on it page by page, so a report's layout can be
-// checked without reading a PDF, and a page counter for written PDF files.
+// checked without reading a PDF, a page counter for written PDF files, and a page image like the
+// written one for measuring what is painted where.
 
 #include "reports/PDFReport.h"
 #include "tests/support/TestMain.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPaintEngine>
+#include <QPdfWriter>
+#include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,6 +122,45 @@ inline int SavePagePictures(const PDFReport &report, const std::string &stem)
     ap.end();
     save();
     return pages;
+}
+
+// A blank page as the report's QPdfWriter gives it (A4 portrait inside 15 mm margins at
+// 300 dpi), as an image of the same size and resolution to render onto.
+inline QImage WriterLikePage()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    QImage page(writer.width(), writer.height(), QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(writer.logicalDpiX() / 0.0254));
+    page.setDotsPerMeterY(qRound(writer.logicalDpiY() / 0.0254));
+    page.fill(Qt::white);
+    return page;
+}
+
+// The smallest rectangle holding every pixel that differs between two images of one size.
+inline QRect ChangedRect(const QImage &before, const QImage &after)
+{
+    int left = after.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        bool any = false;
+        for (int x = 0; x < after.width(); ++x) {
+            if (a[x] == b[x]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            any = true;
+        }
+        if (!any) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace pdftest

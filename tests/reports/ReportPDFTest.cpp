@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <regex>
@@ -163,6 +164,56 @@ Survey smallSurvey()
 
     SurveyGroup shell = record("Shell", 1, 7, {point("S1", 1, kTime15mm, 32)});
     s.groups.push_back(shell);
+    return s;
+}
+
+constexpr double kNsPerMm = kTime10mm / 10.0;
+
+// An A-scan as the gauge shows it: a quiet baseline, the back-wall echo at the measured
+// thickness (where the first marker sits) and its weaker repeat at twice the depth.
+SurveyMPoint echoPoint(const char *name, double thicknessMm)
+{
+    const auto echoTime = static_cast<std::int32_t>(std::lround(thicknessMm * kNsPerMm));
+    SurveyMPoint p = point(name, 1, echoTime);
+    Measurement &m = p.measurement;
+    m.nSamples = 400;
+    m.ascanSpan = kTime15mm * 2;  // 30 mm across
+    for (int i = 0; i < m.nSamples; ++i) {
+        const double x = 30.0 * i / m.nSamples;
+        double v = 14 + 4 * std::sin(i * 1.7);
+        for (int k = 1; k <= 2; ++k) {
+            const double d = x - k * thicknessMm;
+            v += (k == 1 ? 220 : 110) * std::exp(-d * d / 0.05) * std::abs(std::cos(d * 12));
+        }
+        m.samples[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+    m.markers[0].time = echoTime;
+    return p;
+}
+
+// 600 readings along a 15 mm wall that thins smoothly to 9 mm in the middle of the scan.
+SurveyBScan dippedBScan()
+{
+    constexpr int n = 600;
+    SurveyBScan b = bscan("Pipe run", n);
+    for (int i = 0; i < n; ++i) {
+        const double d = (i - n / 2) / 40.0;
+        (*b.points)[static_cast<std::size_t>(i)].echoTime =
+            static_cast<std::int32_t>(std::lround((15.0 - 6.0 * std::exp(-d * d)) * kNsPerMm));
+    }
+    b.minThicknessTime = static_cast<std::int32_t>(std::lround(9.0 * kNsPerMm));
+    return b;
+}
+
+// Two records of a gauge that keeps A-scans (one point without samples) and a B-scan with a
+// wall-loss dip.
+Survey graphSurvey()
+{
+    Survey s = smallSurvey();
+    *s.groups[0].mpoints = {echoPoint("A1", 10.0), echoPoint("A2", 9.4), echoPoint("A3", 12.1),
+                            point("A4", 3, kTime15mm)};
+    s.groups.push_back(record("Pipe", 1, 6, {echoPoint("P1", 6.2), echoPoint("P2", 5.8)}));
+    s.bscans.push_back(dippedBScan());
     return s;
 }
 
@@ -449,6 +500,112 @@ TEST_F(ReportPDF, BScansOutsideTheirPointRangeAreLeftOutWithALogLine)
     EXPECT_NE(log.find("REPORTPDF_GenerateReport : Err B-Scan 5001 points"), std::string::npos);
     EXPECT_TRUE(pdftest::LooksLikePdf(ReadFile(out.file("b.pdf"))));
     pdftest::SavePagePictures(*r, "pdf-report-graphs");
+}
+
+// Each graph, drawn on a page like the written one, paints inside the box the layout gave it
+// and fills it; the B-scan shows its whole length, dip included. The report is also left in the
+// artifacts folder as a PDF for a person to look at.
+TEST_F(ReportPDF, GraphsStayInsideTheirBoxesOnTheWrittenPage)
+{
+    const Survey survey = graphSurvey();
+    const std::string pdf = testsupport::ArtifactsFolder() + "/pdf-graphs.pdf";
+    ASSERT_EQ(run(&survey, true, true, pdf), 0);
+    EXPECT_TRUE(pdftest::LooksLikePdf(ReadFile(pdf)));
+    const PDFReport *r = last();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->ascanGroups().size(), 2u);
+    ASSERT_EQ(r->bscanGroups().size(), 1u);
+    const std::size_t nAScans = r->ascanGroups()[0].graphs.size() + r->ascanGroups()[1].graphs.size();
+    ASSERT_EQ(nAScans, 6u);
+
+    struct Placed {
+        int page;
+        QRect box, ink;
+        QImage drawn;  // the box as painted
+    };
+    std::vector<Placed> graphs;
+    QImage page = pdftest::WriterLikePage();
+    QImage before;
+    int pageNo = 1;
+    QPainter painter(&page);
+    r->Render(
+        painter,
+        [&] {
+            painter.save();
+            painter.resetTransform();
+            painter.fillRect(page.rect(), Qt::white);
+            painter.restore();
+            ++pageNo;
+            return true;
+        },
+        [&](const QRectF &box, bool drawn) {
+            const QImage &now = page;
+            if (!drawn) {
+                before = now.copy();
+                return;
+            }
+            graphs.push_back({pageNo, box.toAlignedRect(), pdftest::ChangedRect(before, now),
+                              now.copy(box.toAlignedRect())});
+        });
+    painter.end();
+    ASSERT_EQ(graphs.size(), nAScans + 1);
+
+    // The footer's line of text (12 pt) at the foot of the page.
+    const int footerTop = page.height() - 12 * page.logicalDpiY() / 72;
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+        const Placed &g = graphs[i];
+        SCOPED_TRACE(testing::Message() << "graph " << i + 1 << " on page " << g.page << ", box "
+                                        << g.box.x() << "," << g.box.y() << " " << g.box.width() << "x"
+                                        << g.box.height() << ", ink " << g.ink.x() << "," << g.ink.y()
+                                        << " " << g.ink.width() << "x" << g.ink.height());
+        EXPECT_TRUE(page.rect().contains(g.box));
+        EXPECT_LE(g.box.bottom(), footerTop);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (graphs[j].page == g.page) {
+                EXPECT_FALSE(graphs[j].box.intersects(g.box)) << "graph " << j + 1;
+            }
+        }
+        // Inside its box (a pixel of smoothing aside), and using most of it.
+        ASSERT_FALSE(g.ink.isNull());
+        EXPECT_TRUE(g.box.adjusted(-1, -1, 1, 1).contains(g.ink));
+        EXPECT_GE(g.ink.width(), g.box.width() * 9 / 10);
+        EXPECT_GE(g.ink.height(), g.box.height() * 8 / 10);
+    }
+
+    // The B-scan's fill runs the width of its plot, and is shallower over the dip in the middle
+    // than near the start of the scan.
+    const QImage &b = graphs.back().drawn;
+    auto fillHeight = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < b.height(); ++y) n += b.pixel(x, y) == qRgb(0x90, 0xB0, 0xE0);
+        return n;
+    };
+    int left = -1, right = -1;
+    for (int x = 0; x < b.width(); ++x) {
+        if (fillHeight(x) == 0) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    ASSERT_GE(left, 0) << "no B-scan fill drawn";
+    EXPECT_GE(right - left, b.width() * 3 / 4);
+    const int nearStart = fillHeight(left + (right - left) / 10), atDip = fillHeight((left + right) / 2);
+    EXPECT_GT(nearStart, 0);
+    EXPECT_LT(atDip, nearStart * 3 / 4) << "near the start " << nearStart << ", at the dip " << atDip;
+
+    // Each group's heading shares its page with the group's first graph.
+    pdftest::RecordingDevice dev;
+    QPainter p(&dev);
+    r->Render(p, [&] { return dev.newPage(); });
+    p.end();
+    const std::pair<const char *, const char *> headed[] = {
+        {"A-Scans: Floor\n", "A1\n"}, {"A-Scans: Pipe\n", "P1\n"}, {"B-Scans\n", "] Pipe run : 600 Points"}};
+    for (const auto &[heading, first] : headed) {
+        const auto onPage = std::find_if(dev.engine.pages.begin(), dev.engine.pages.end(),
+                                         [&](const QString &t) { return t.contains(QLatin1String(heading)); });
+        ASSERT_NE(onPage, dev.engine.pages.end()) << heading;
+        EXPECT_GT(onPage->indexOf(QLatin1String(first), onPage->indexOf(QLatin1String(heading))), 0)
+            << heading << "on page " << onPage - dev.engine.pages.begin() + 1;
+    }
 }
 
 TEST_F(ReportPDF, CancelDuringTheMeasurementsWritesNoFile)
