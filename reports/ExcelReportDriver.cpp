@@ -2,8 +2,15 @@
 
 #include "reports/XlsxPackage.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 struct ExcelRptWorksheet {
@@ -22,6 +29,7 @@ struct ExcelRptApplication {
     bool visible = false;
     int windowState = 0;
     std::vector<std::unique_ptr<ExcelRptWorkbook>> workbooks;
+    ExcelRptErrorInfo error;
 };
 
 namespace {
@@ -41,6 +49,42 @@ bool endsWithXlsx(const std::string &path)
     std::string tail = path.substr(path.size() - 5);
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return tail == ".xlsx";
+}
+
+// Each operation starts with no error of its own.
+void resetError(ExcelRptApplication *app)
+{
+    if (app) app->error = {};
+}
+
+ExcelRptApplication *appOf(ExcelRptWorksheet *sheet)
+{
+    return sheet && sheet->workbook ? sheet->workbook->app : nullptr;
+}
+
+std::string readFailureReason(const std::string &path, int status)
+{
+    std::error_code ec;
+    if (status == XLSX_ERR_OPEN)
+        return std::filesystem::exists(path, ec) ? "The file cannot be read." : "The file does not exist.";
+    return "The file is not an .xltx or .xlsx workbook, or it is damaged.";
+}
+
+// Why a workbook could not be written, as far as the folder and the disk tell.
+std::string writeFailureReason(const XlsxPackage &package, const std::string &path)
+{
+    if (!package.LastError().empty()) return package.LastError();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (!fs::exists(st)) return "The folder does not exist.";
+    if (!fs::is_directory(st)) return "A file stands where the folder should be.";
+    if (::access(folder.c_str(), W_OK) != 0) return std::string("The folder cannot be written to: ") + std::strerror(errno) + ".";
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return "The file is read-only.";
+    struct statvfs vfs;
+    if (::statvfs(folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0) return "The disk is full.";
+    return "The file could not be written.";
 }
 
 } // namespace
@@ -63,6 +107,7 @@ int ExcelRpt_SetApplicationWindowState(ExcelRptApplication *app, int state)
 int ExcelRpt_WorkbookNew(ExcelRptApplication *app, ExcelRptWorkbook **workbook)
 {
     if (!app || !workbook) return EXCELRPT_ERR_HANDLE;
+    resetError(app);
     auto wb = std::make_unique<ExcelRptWorkbook>();
     const int status = wb->package.CreateBlank();
     if (status != 0) return status;
@@ -72,15 +117,20 @@ int ExcelRpt_WorkbookNew(ExcelRptApplication *app, ExcelRptWorkbook **workbook)
 int ExcelRpt_WorkbookOpenPackage(ExcelRptApplication *app, const std::string &path, ExcelRptWorkbook **workbook)
 {
     if (!app || !workbook) return EXCELRPT_ERR_HANDLE;
+    resetError(app);
     auto wb = std::make_unique<ExcelRptWorkbook>();
     const int status = wb->package.OpenFile(path);
-    if (status != 0) return status;
+    if (status != 0) {
+        app->error = {path, readFailureReason(path, status)};
+        return status;
+    }
     return addWorkbook(app, std::move(wb), workbook);
 }
 
 int ExcelRpt_GetWorksheetFromIndex(ExcelRptWorkbook *workbook, int index, ExcelRptWorksheet **sheet)
 {
     if (!workbook || !sheet) return EXCELRPT_ERR_HANDLE;
+    resetError(workbook->app);
     if (index != 1) return EXCELRPT_ERR_INDEX;
     *sheet = &workbook->sheet1;
     return 0;
@@ -89,14 +139,22 @@ int ExcelRpt_GetWorksheetFromIndex(ExcelRptWorkbook *workbook, int index, ExcelR
 int ExcelRpt_SetWorksheetName(ExcelRptWorksheet *sheet, const std::string &name)
 {
     if (!sheet || !sheet->workbook) return EXCELRPT_ERR_HANDLE;
+    resetError(appOf(sheet));
     const int status = sheet->workbook->package.SetSheetName(name);
     if (status == 0) sheet->workbook->dirty = true;
     return status;
 }
 
+std::string ExcelRpt_LegalWorksheetName(ExcelRptWorksheet *sheet, const std::string &wanted)
+{
+    if (!sheet || !sheet->workbook) return {};
+    return sheet->workbook->package.LegalSheetName(wanted);
+}
+
 int ExcelRpt_SetCellValue(ExcelRptWorksheet *sheet, const std::string &cellRef, const std::string &text)
 {
     if (!sheet || !sheet->workbook) return EXCELRPT_ERR_HANDLE;
+    resetError(appOf(sheet));
     const int status = sheet->workbook->package.SetCellText(cellRef, text);
     if (status == 0) sheet->workbook->dirty = true;
     return status;
@@ -105,6 +163,7 @@ int ExcelRpt_SetCellValue(ExcelRptWorksheet *sheet, const std::string &cellRef, 
 int ExcelRpt_SetCellRangeAttribute(ExcelRptWorksheet *sheet, const std::string &range, int attribute, double value)
 {
     if (!sheet || !sheet->workbook) return EXCELRPT_ERR_HANDLE;
+    resetError(appOf(sheet));
     XlsxPackage &p = sheet->workbook->package;
     int status = EXCELRPT_ERR_ATTRIBUTE;
     if (attribute == EXCELRPT_ATTR_HORIZONTAL_ALIGNMENT && value == EXCELRPT_HALIGN_LEFT)
@@ -118,10 +177,14 @@ int ExcelRpt_SetCellRangeAttribute(ExcelRptWorksheet *sheet, const std::string &
 int ExcelRpt_WorkbookSave(ExcelRptWorkbook *workbook, const std::string &path)
 {
     if (!workbook) return EXCELRPT_ERR_HANDLE;
+    resetError(workbook->app);
     if (path.empty()) return EXCELRPT_ERR_NOT_SAVED;
     const std::string full = endsWithXlsx(path) ? path : path + ".xlsx";
     const int status = workbook->package.Save(full);
-    if (status != 0) return status;
+    if (status != 0) {
+        if (workbook->app) workbook->app->error = {full, writeFailureReason(workbook->package, full)};
+        return status;
+    }
     workbook->savedPath = full;
     workbook->dirty = false;
     return 0;
@@ -130,11 +193,16 @@ int ExcelRpt_WorkbookSave(ExcelRptWorkbook *workbook, const std::string &path)
 int ExcelRpt_WorkbookClose(ExcelRptWorkbook *workbook, bool saveChanges)
 {
     if (!workbook || !workbook->app) return EXCELRPT_ERR_HANDLE;
+    resetError(workbook->app);
     int status = 0;
     if (saveChanges && workbook->dirty) {
         status = workbook->savedPath.empty() ? EXCELRPT_ERR_NOT_SAVED
                                              : workbook->package.Save(workbook->savedPath);
-        if (status != 0) return status;
+        if (status != 0) {
+            if (!workbook->savedPath.empty())
+                workbook->app->error = {workbook->savedPath, writeFailureReason(workbook->package, workbook->savedPath)};
+            return status;
+        }
     }
     auto &books = workbook->app->workbooks;
     books.erase(std::remove_if(books.begin(), books.end(), [workbook](const auto &b) { return b.get() == workbook; }),
@@ -152,4 +220,11 @@ int ExcelRpt_ApplicationQuit(ExcelRptApplication *app)
 const XlsxPackage *ExcelRpt_WorkbookPackage(const ExcelRptWorkbook *workbook)
 {
     return workbook ? &workbook->package : nullptr;
+}
+
+int ExcelRpt_GetErrorInfo(const ExcelRptApplication *app, ExcelRptErrorInfo *info)
+{
+    if (!app || !info) return EXCELRPT_ERR_HANDLE;
+    *info = app->error;
+    return 0;
 }
