@@ -16,6 +16,7 @@ constexpr int EXCELRPT_ERR_HANDLE = -100;          // a null or closed handle
 constexpr int EXCELRPT_ERR_INDEX = -101;           // no worksheet of that index
 constexpr int EXCELRPT_ERR_ATTRIBUTE = -102;       // an attribute or value not supported
 constexpr int EXCELRPT_ERR_NOT_SAVED = -103;       // no path to save under
+constexpr int EXCELRPT_ERR_TEMPLATE_TYPE = -104;   // a template in a format that cannot be read
 
 // Window states and alignments, with the spreadsheet application's own numbers.
 constexpr int EXCELRPT_WINDOW_MINIMISED = -4140;
@@ -33,6 +34,9 @@ int ExcelRpt_WorkbookOpenPackage(ExcelRptApplication *app, const std::string &pa
 // Index 1 is the first worksheet, the only one the report edits.
 int ExcelRpt_GetWorksheetFromIndex(ExcelRptWorkbook *workbook, int index, ExcelRptWorksheet **sheet);
 int ExcelRpt_SetWorksheetName(ExcelRptWorksheet *sheet, const std::string &name);
+// `wanted` made a name the worksheet can take (see XlsxPackage::LegalSheetName); `wanted` itself
+// when it can. Empty for a bad handle.
+std::string ExcelRpt_LegalWorksheetName(ExcelRptWorksheet *sheet, const std::string &wanted);
 int ExcelRpt_SetCellValue(ExcelRptWorksheet *sheet, const std::string &cellRef, const std::string &text);
 // EXCELRPT_ATTR_HORIZONTAL_ALIGNMENT takes EXCELRPT_HALIGN_LEFT; EXCELRPT_ATTR_COLUMN_WIDTH a
 // width in characters.
@@ -44,6 +48,15 @@ int ExcelRpt_WorkbookSave(ExcelRptWorkbook *workbook, const std::string &path);
 int ExcelRpt_WorkbookClose(ExcelRptWorkbook *workbook, bool saveChanges);
 // Discards every open workbook unsaved and the application; its handles go.
 int ExcelRpt_ApplicationQuit(ExcelRptApplication *app);
+
+// What the application knows of its last failed workbook operation: the file it could not read
+// or write, and why, in words for the user. Both empty when the failure had no file, or the last
+// operation did not fail.
+struct ExcelRptErrorInfo {
+    std::string file;
+    std::string reason;
+};
+int ExcelRpt_GetErrorInfo(const ExcelRptApplication *app, ExcelRptErrorInfo *info);
 
 // The package behind a workbook, for tests; null for a bad handle.
 class XlsxPackage;

@@ -12,9 +12,13 @@
 #include "reports/XlsxPackage.h"
 #include "reports/excelreport_extension.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -77,25 +81,77 @@ std::vector<std::pair<const char *, std::string>> detailRows(const SurveyGroup &
     return rows;
 }
 
-// The steps of one workbook; the first failing status ends them.
-int fillWorkbook(const SurveyGroup &g, ExcelRptWorkbook *&wb, bool &noPoints)
+bool endsWithNoCase(const std::string &s, const char *tail)
 {
+    const std::size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+    return true;
+}
+
+// The template workbook a Template record's title names in the template folder (and nothing
+// outside it). The old binary .xlt cannot be read: an .xltx or .xlsx of the same name in the
+// same folder stands in for it.
+int templatePath(const SurveyGroup &g, std::string &path, ExcelRptErrorInfo &error)
+{
+    const std::string title = field(g.title);
+    char plain[sizeof g.title] = {};
+    if (MYFILEUTILS_MakePlainFilename(title.c_str(), plain, sizeof plain) != 0) return XLSX_ERR_OPEN;
+    path = join(APPSETTINGS_GetFileLocations()->acExcelTemplateFolder, plain);
+    if (!endsWithNoCase(path, ".xlt")) return 0;
+    const std::string base = path.substr(0, path.size() - 4);
+    for (const char *ext : {".xltx", ".xlsx", ".XLTX", ".XLSX"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(base + ext, ec)) {
+            path = base + ext;
+            return 0;
+        }
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return 0;  // reported as a missing template
+    const std::string name(plain);
+    error = {path, "Only .xltx and .xlsx templates can be used. Save this template as " +
+                       name.substr(0, name.size() - 4) + ".xltx in the same folder."};
+    return EXCELRPT_ERR_TEMPLATE_TYPE;
+}
+
+// The record's name as a plain file name, made distinct from those already written by this
+// report by appending "_<position>", as the CSV report names its files.
+std::string fileNamePart(const SurveyGroup &g, int position, std::set<std::string> &used)
+{
+    char plain[sizeof g.name] = {};
+    std::string part = MYFILEUTILS_MakePlainFilename(field(g.name).c_str(), plain, sizeof plain) == 0
+                           ? std::string(plain)
+                           : "Record" + std::to_string(position);
+    const std::string suffix = "_" + std::to_string(position);
+    while (!used.insert(part).second) part += suffix;
+    return part;
+}
+
+// The steps of one workbook; the first failing status ends them.
+int fillWorkbook(const SurveyGroup &g, int position, std::set<std::string> &used, ExcelRptWorkbook *&wb,
+                 bool &noPoints, ExcelRptErrorInfo &error)
+{
+    // A failing workbook operation leaves the file and the reason with the application.
+    auto failed = [&error](int status) {
+        ExcelRpt_GetErrorInfo(gExcelApp, &error);
+        return status;
+    };
     int status;
     if (g.recordType == RECORD_TYPE_TEMPLATE) {
-        // The title names a file in the template folder, and nothing outside it.
-        const std::string title = field(g.title);
-        char plain[sizeof g.title] = {};
-        if (MYFILEUTILS_MakePlainFilename(title.c_str(), plain, sizeof plain) != 0) return XLSX_ERR_OPEN;
-        const std::string path = join(APPSETTINGS_GetFileLocations()->acExcelTemplateFolder, plain);
+        std::string path;
+        if ((status = templatePath(g, path, error)) < 0) return status;
         status = ExcelRpt_WorkbookNewFromTemplate(gExcelApp, &wb, path.c_str());
     } else {
         status = ExcelRpt_WorkbookNew(gExcelApp, &wb);
     }
-    if (status < 0) return status;
+    if (status < 0) return failed(status);
 
     ExcelRptWorksheet *ws = nullptr;
-    if ((status = ExcelRpt_GetWorksheetFromIndex(wb, 1, &ws)) < 0) return status;
-    if ((status = ExcelRpt_SetWorksheetName(ws, field(g.name))) < 0) return status;
+    if ((status = ExcelRpt_GetWorksheetFromIndex(wb, 1, &ws)) < 0) return failed(status);
+    // A name a worksheet cannot have is made one it can; the record's own name is in B1.
+    if ((status = ExcelRpt_SetWorksheetName(ws, ExcelRpt_LegalWorksheetName(ws, field(g.name)))) < 0) return failed(status);
     if (!g.mpoints || g.mpoints->empty()) {
         noPoints = true;
         return 0;
@@ -106,15 +162,15 @@ int fillWorkbook(const SurveyGroup &g, ExcelRptWorkbook *&wb, bool &noPoints)
     for (int i = 0; i < n; ++i) ExcelRpt_SetCellValue(ws, RowColToExcelCell(i + 1, 1), rows[static_cast<std::size_t>(i)].first);
     const std::string rangeA = "A1:A" + std::to_string(n + 1);
     if ((status = ExcelRpt_SetCellRangeAttribute(ws, rangeA, EXCELRPT_ATTR_HORIZONTAL_ALIGNMENT, EXCELRPT_HALIGN_LEFT)) < 0)
-        return status;
+        return failed(status);
     if ((status = ExcelRpt_SetCellRangeAttribute(ws, rangeA, EXCELRPT_ATTR_COLUMN_WIDTH, kColumnWidth)) < 0)
-        return status;
+        return failed(status);
     for (int i = 0; i < n; ++i) ExcelRpt_SetCellValue(ws, RowColToExcelCell(i + 1, 2), rows[static_cast<std::size_t>(i)].second);
     const std::string rangeB = "B1:B" + std::to_string(n + 1);
     if ((status = ExcelRpt_SetCellRangeAttribute(ws, rangeB, EXCELRPT_ATTR_HORIZONTAL_ALIGNMENT, EXCELRPT_HALIGN_LEFT)) < 0)
-        return status;
+        return failed(status);
     if ((status = ExcelRpt_SetCellRangeAttribute(ws, rangeB, EXCELRPT_ATTR_COLUMN_WIDTH, kColumnWidth)) < 0)
-        return status;
+        return failed(status);
 
     if (g.recordType != RECORD_TYPE_TEMPLATE && g.userFields && !g.userFields->empty()) {
         int row = n + 3;
@@ -126,41 +182,50 @@ int fillWorkbook(const SurveyGroup &g, ExcelRptWorkbook *&wb, bool &noPoints)
         }
     }
 
-    // The record's name becomes a plain file name in the report folder.
     const char *folder = APPSETTINGS_GetFileLocations()->acExcelReportFolder;
-    char plain[sizeof g.name] = {};
-    if (folder[0] == 0 || MYFILEUTILS_MakePlainFilename(field(g.name).c_str(), plain, sizeof plain) != 0)
-        return EXCELRPT_ERR_NOT_SAVED;
-    const std::string path = join(folder, std::string(plain) + platform::CALTIME_FormatNow("_%d%m%y_%H%M"));
-    if ((status = ExcelRpt_WorkbookSave(wb, path)) < 0) return status;
+    if (folder[0] == 0) return EXCELRPT_ERR_NOT_SAVED;
+    const std::string path = join(folder, fileNamePart(g, position, used) + platform::CALTIME_FormatNow("_%d%m%y_%H%M"));
+    if ((status = ExcelRpt_WorkbookSave(wb, path)) < 0) return failed(status);
     status = ExcelRpt_WorkbookClose(wb, true);
-    if (status >= 0) wb = nullptr;
+    if (status < 0) return failed(status);
+    wb = nullptr;
     return status;
+}
+
+// One record's workbook, at `position` in the survey, named apart from the `used` names.
+int writeRecordWorkbook(const SurveyGroup &record, int position, std::set<std::string> &used)
+{
+    ExcelRptWorkbook *wb = nullptr;
+    bool noPoints = false;
+    ExcelRptErrorInfo error;
+    const int status = fillWorkbook(record, position, used, wb, noPoints, error);
+    // A workbook left open (no points, or a failure) goes when the application quits.
+    if (noPoints) return 1;
+    if (status < 0) {
+        // The file and the reason, when known, follow on lines of their own.
+        std::string text = "Error Creating Worksheet\rCode " + std::to_string(status) + "\r";
+        if (!error.file.empty()) text += error.file + "\r" + error.reason;
+        platform::MessagePopup(kReportTitle, text.c_str());
+    }
+    return 0;
 }
 
 } // namespace
 
 int REPORTEXCEL_WriteRecordWorkbook(const SurveyGroup &record)
 {
-    ExcelRptWorkbook *wb = nullptr;
-    bool noPoints = false;
-    const int status = fillWorkbook(record, wb, noPoints);
-    // A workbook left open (no points, or a failure) goes when the application quits.
-    if (noPoints) return 1;
-    if (status < 0) {
-        char text[80];
-        std::snprintf(text, sizeof text, "Error Creating Worksheet\rCode %d\r", status);
-        platform::MessagePopup(kReportTitle, text);
-    }
-    return 0;
+    std::set<std::string> used;
+    return writeRecordWorkbook(record, 1, used);
 }
 
 int REPORTEXCEL_WriteAllRecords(const Survey *survey)
 {
     if (!survey) return 0;
+    // One workbook per record: a name written earlier in this report is never written over.
+    std::set<std::string> used;
     for (std::size_t i = 0; i < survey->groups.size(); ++i) {
         const SurveyGroup g = survey->groups[i];
-        REPORTEXCEL_WriteRecordWorkbook(g);
+        writeRecordWorkbook(g, static_cast<int>(i + 1), used);
     }
     return 0;
 }

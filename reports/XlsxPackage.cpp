@@ -1,6 +1,9 @@
 #include "reports/XlsxPackage.h"
 
 #include "platform/AtomicFile.h"
+#include "reports/XlsxFormula.h"
+
+#include <QSet>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -10,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace {
 
 constexpr const char *kContentTypes = "[Content_Types].xml";
 constexpr const char *kRelStyles = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::size_t kMaxSheetName = 31;
 constexpr const char *kTypeSheetMain = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 constexpr const char *kTypeStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 
@@ -208,14 +213,91 @@ std::string xmlText(const std::string &latin1)
     return out;
 }
 
-// Excel's rules for a worksheet name.
+bool sameSheetName(const std::string &utf8a, const std::string &utf8b)
+{
+    return QString::fromUtf8(utf8a.c_str()).compare(QString::fromUtf8(utf8b.c_str()), Qt::CaseInsensitive) == 0;
+}
+
+bool forbiddenInSheetName(unsigned char ch) { return ch < 0x20 || (ch && std::strchr("[]:*?/\\", ch)); }
+
+// Excel's rules for a worksheet name (8-bit text); "History" is kept for Excel's change history.
 bool validSheetName(const std::string &name)
 {
-    if (name.empty() || name.size() > 31) return false;
+    if (name.empty() || name.size() > kMaxSheetName) return false;
     if (name.front() == '\'' || name.back() == '\'') return false;
     for (unsigned char ch : name)
-        if (ch < 0x20 || std::strchr("[]:*?/\\", ch)) return false;
-    return name != "History";
+        if (forbiddenInSheetName(ch)) return false;
+    return !sameSheetName(name, "History");
+}
+
+// Visits every element below `root`, in document order, without recursion (a template may nest
+// deeply).
+template <class F> void forEachElement(pugi::xml_node root, F visit)
+{
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) visit(n);
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) n = n.parent();
+        if (!n || n == root) break;
+        n = n.next_sibling();
+    }
+}
+
+// Every formula a worksheet or chart holds outside its cells' results: cell formulas,
+// validation and conditional-format formulas, chart series, and links to a place in the
+// workbook. Returns whether any changed.
+bool renameInFormulas(pugi::xml_node root, const std::string &from, const std::string &to)
+{
+    bool changed = false;
+    forEachElement(root, [&](pugi::xml_node e) {
+        const std::string_view l = localName(e.name());
+        if (l == "f" || l == "formula" || l == "formula1" || l == "formula2") {
+            const char *text = e.text().get();
+            if (!*text) return;
+            const std::string renamed = xlsxformula::RenameSheet(text, from, to);
+            if (renamed != text) {
+                e.text().set(renamed.c_str());
+                changed = true;
+            }
+        } else if (l == "hyperlink" && e.attribute("location")) {
+            const char *loc = e.attribute("location").value();
+            const std::string renamed = xlsxformula::RenameSheet(loc, from, to);
+            if (renamed != loc) {
+                e.attribute("location").set_value(renamed.c_str());
+                changed = true;
+            }
+        }
+    });
+    return changed;
+}
+
+// The cells of a worksheet that hold a formula.
+std::vector<pugi::xml_node> formulaCells(pugi::xml_node worksheet)
+{
+    std::vector<pugi::xml_node> cells;
+    for (pugi::xml_node row : child(worksheet, "sheetData").children()) {
+        if (row.type() != pugi::node_element || localName(row.name()) != "row") continue;
+        for (pugi::xml_node c : row.children())
+            if (c.type() == pugi::node_element && localName(c.name()) == "c" && child(c, "f")) cells.push_back(c);
+    }
+    return cells;
+}
+
+// calcPr has its place among the workbook's elements: before these.
+pugi::xml_node calcPrOf(pugi::xml_node wb)
+{
+    if (pugi::xml_node calc = child(wb, "calcPr")) return calc;
+    static const char *const after[] = {"oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
+                                        "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+    const std::string name = qualified(wb, "calcPr");
+    for (pugi::xml_node c : wb.children())
+        for (const char *a : after)
+            if (c.type() == pugi::node_element && localName(c.name()) == a) return wb.insert_child_before(name.c_str(), c);
+    return wb.append_child(name.c_str());
 }
 
 // Rows and cells may leave out their references (they then follow the one before); give every
@@ -432,6 +514,8 @@ void XlsxPackage::clear()
     sheetPath_.clear();
     stylesPath_.clear();
     sharedStringsPath_.clear();
+    worksheetTargets_.clear();
+    edited_ = false;
 }
 
 int XlsxPackage::CreateBlank()
@@ -492,6 +576,7 @@ int XlsxPackage::load()
         const std::string type = r.attribute("Type").as_string();
         const std::string target = resolve(folder, r.attribute("Target").as_string());
         if (rid == r.attribute("Id").as_string()) sheetPath_ = target;
+        if (endsWith(type, "/worksheet") && parts_.count(target)) worksheetTargets_[r.attribute("Id").as_string()] = target;
         if (endsWith(type, "/styles")) stylesPath_ = target;
         if (endsWith(type, "/sharedStrings")) sharedStringsPath_ = target;
         if (endsWith(type, "/calcChain")) {
@@ -504,6 +589,7 @@ int XlsxPackage::load()
         r = next;
     }
     if (sheetPath_.empty() || !parts_.count(sheetPath_)) return XLSX_ERR_FORMAT;
+    worksheetTargets_[rid] = sheetPath_;  // the sheet edited, whatever its relationship says
 
     sheet_ = new pugi::xml_document;
     if (!parse(*sheet_, parts_[sheetPath_])) return XLSX_ERR_FORMAT;
@@ -561,14 +647,232 @@ int XlsxPackage::SetSheetName(const std::string &name)
     if (!workbook_) return XLSX_ERR_FORMAT;
     if (!validSheetName(name)) return XLSX_ERR_SHEET_NAME;
     pugi::xml_node sheets = child(workbook_->document_element(), "sheets");
+    pugi::xml_node first = child(sheets, "sheet");
     const std::string utf8 = xmlText(name);
     for (pugi::xml_node s : sheets.children()) {
-        if (s == child(sheets, "sheet")) continue;
-        if (QString::fromUtf8(s.attribute("name").as_string()).compare(QString::fromUtf8(utf8.c_str()), Qt::CaseInsensitive) == 0)
-            return XLSX_ERR_SHEET_NAME;  // names are unique within a workbook
+        if (s == first || s.type() != pugi::node_element) continue;
+        if (sameSheetName(s.attribute("name").as_string(), utf8)) return XLSX_ERR_SHEET_NAME;  // unique in a workbook
     }
-    child(sheets, "sheet").attribute("name").set_value(utf8.c_str());
+    const std::string old = first.attribute("name").as_string();
+    if (!first.attribute("name")) first.append_attribute("name");
+    first.attribute("name").set_value(utf8.c_str());
+    if (old != utf8) renameReferences(old, utf8);
+    edited_ = true;
     return XLSX_OK;
+}
+
+std::string XlsxPackage::LegalSheetName(const std::string &wanted) const
+{
+    std::string name = wanted.substr(0, std::min<std::size_t>(wanted.size(), kMaxSheetName));
+    for (char &ch : name)
+        if (forbiddenInSheetName(static_cast<unsigned char>(ch))) ch = '_';
+    if (name.empty()) name = "Sheet1";
+    if (name.front() == '\'') name.front() = '_';
+    if (name.back() == '\'') name.back() = '_';
+
+    std::vector<std::string> taken = {"History"};
+    if (workbook_) {
+        pugi::xml_node sheets = child(workbook_->document_element(), "sheets");
+        for (pugi::xml_node s : sheets.children())
+            if (s != child(sheets, "sheet") && s.type() == pugi::node_element) taken.push_back(s.attribute("name").as_string());
+    }
+    auto isTaken = [&](const std::string &latin1) {
+        const std::string utf8 = xmlText(latin1);
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string &t) { return sameSheetName(t, utf8); });
+    };
+    // As Excel names a copy: "Tank (2)", "Tank (3)", the name cut to leave room.
+    std::string candidate = name;
+    for (std::size_t n = 2; isTaken(candidate) && n <= taken.size() + 1; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        candidate = name.substr(0, std::min(name.size(), kMaxSheetName - suffix.size())) + suffix;
+    }
+    return candidate;
+}
+
+void XlsxPackage::renameReferences(const std::string &from, const std::string &to)
+{
+    pugi::xml_node wb = workbook_->document_element();
+    for (pugi::xml_node dn : child(wb, "definedNames").children()) {
+        if (dn.type() != pugi::node_element || localName(dn.name()) != "definedName") continue;
+        const char *text = dn.text().get();
+        const std::string renamed = xlsxformula::RenameSheet(text, from, to);
+        if (renamed != text) dn.text().set(renamed.c_str());
+    }
+    if (sheet_) renameInFormulas(sheet_->document_element(), from, to);
+    // The other worksheets and the charts are edited in their stored form; one that cannot be
+    // read is left as it is.
+    for (auto &part : parts_) {
+        const std::string &name = part.first;
+        std::string &bytes = part.second;
+        const bool otherSheet = name != sheetPath_ && std::any_of(worksheetTargets_.begin(), worksheetTargets_.end(),
+                                                                   [&](const auto &t) { return t.second == name; });
+        const bool chart = name.rfind("xl/charts/", 0) == 0 && endsWith(name, ".xml") && name.find("/_rels/") == std::string::npos;
+        const bool pivotCache = name.rfind("xl/pivotCache/pivotCacheDefinition", 0) == 0 && endsWith(name, ".xml");
+        if (!otherSheet && !chart && !pivotCache) continue;
+        pugi::xml_document doc;
+        if (!parse(doc, bytes)) continue;
+        bool changed = renameInFormulas(doc, from, to);
+        if (pivotCache)
+            forEachElement(doc, [&](pugi::xml_node e) {
+                if (localName(e.name()) == "worksheetSource" && sameSheetName(e.attribute("sheet").as_string(), from)) {
+                    e.attribute("sheet").set_value(to.c_str());
+                    changed = true;
+                }
+            });
+        if (changed) bytes = serialise(doc);
+    }
+}
+
+// Writing over the cell that carries a shared formula would leave the rest of its group with
+// nothing to follow: the next cell of the group takes the formula over, moved to its place.
+void XlsxPackage::handOffSharedFormula(pugi::xml_node sheetData, pugi::xml_node cell)
+{
+    pugi::xml_node f = child(cell, "f");
+    if (!f || std::string_view(f.attribute("t").as_string()) != "shared" || !f.attribute("ref") || !f.attribute("si"))
+        return;
+    const std::string si = f.attribute("si").as_string();
+    const std::string formula = f.text().get();
+    int mr = 0, mc = 0;
+    if (!parseRef(cell.attribute("r").as_string(), mr, mc)) return;
+    struct Member {
+        pugi::xml_node f;
+        int row, col;
+    };
+    std::vector<Member> members;
+    for (pugi::xml_node row : sheetData.children()) {
+        if (row.type() != pugi::node_element || localName(row.name()) != "row") continue;
+        for (pugi::xml_node c : row.children()) {
+            pugi::xml_node cf = c.type() == pugi::node_element && c != cell ? child(c, "f") : pugi::xml_node();
+            int r = 0, col = 0;
+            if (cf && std::string_view(cf.attribute("t").as_string()) == "shared" && si == cf.attribute("si").as_string() &&
+                parseRef(c.attribute("r").as_string(), r, col))
+                members.push_back({cf, r, col});
+        }
+    }
+    if (members.empty()) return;
+    int r1 = kMaxRow, c1 = kMaxColumn, r2 = 0, c2 = 0;
+    for (const Member &m : members) {
+        r1 = std::min(r1, m.row);
+        c1 = std::min(c1, m.col);
+        r2 = std::max(r2, m.row);
+        c2 = std::max(c2, m.col);
+    }
+    const auto first = std::min_element(members.begin(), members.end(), [](const Member &a, const Member &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    if (first->row == r1 && first->col == c1) {
+        // The group's top-left cell leads it now, over what is left of the group.
+        first->f.text().set(xlsxformula::Shift(formula, first->row - mr, first->col - mc).c_str());
+        if (!first->f.attribute("ref")) first->f.append_attribute("ref");
+        const std::string ref = refOf(r1, c1) + (r1 == r2 && c1 == c2 ? "" : ":" + refOf(r2, c2));
+        first->f.attribute("ref").set_value(ref.c_str());
+    } else {
+        // No cell of the rest can lead it: each keeps the formula as its own.
+        for (Member &m : members) {
+            m.f.text().set(xlsxformula::Shift(formula, m.row - mr, m.col - mc).c_str());
+            m.f.remove_attribute("t");
+            m.f.remove_attribute("si");
+            m.f.remove_attribute("ref");
+        }
+    }
+}
+
+// Cached results of formulas that may read what was written are dropped, and the workbook is
+// recalculated when opened. What may read it is found sheet by sheet: the edited sheet, any
+// sheet with a formula that names such a sheet or a defined name that does, and every sheet
+// with INDIRECT, OFFSET or a 3-D reference.
+void XlsxPackage::markForRecalculation()
+{
+    struct Sheet {
+        QString name;
+        pugi::xml_document *doc = nullptr;
+        std::unique_ptr<pugi::xml_document> owned;
+        std::string path;
+        std::vector<pugi::xml_node> cells;
+        bool dirty = false;
+    };
+    std::vector<Sheet> sheets;
+    pugi::xml_node wb = workbook_->document_element();
+    for (pugi::xml_node s : child(wb, "sheets").children()) {
+        if (s.type() != pugi::node_element || localName(s.name()) != "sheet") continue;
+        std::string rid;
+        for (pugi::xml_attribute a : s.attributes())
+            if (endsWith(a.name(), ":id")) rid = a.value();
+        const auto target = worksheetTargets_.find(rid);
+        if (target == worksheetTargets_.end()) continue;
+        Sheet sh;
+        sh.name = QString::fromUtf8(s.attribute("name").as_string()).toCaseFolded();
+        sh.path = target->second;
+        if (sh.path == sheetPath_) {
+            sh.doc = sheet_;
+            sh.dirty = true;
+        } else {
+            sh.owned = std::make_unique<pugi::xml_document>();
+            if (!parse(*sh.owned, parts_[sh.path])) continue;
+            sh.doc = sh.owned.get();
+        }
+        sh.cells = formulaCells(sh.doc->document_element());
+        sheets.push_back(std::move(sh));
+    }
+    struct Name {
+        QString name;
+        xlsxformula::Dependencies deps;
+        bool dirty = false;
+    };
+    std::vector<Name> names;
+    for (pugi::xml_node dn : child(wb, "definedNames").children())
+        if (dn.type() == pugi::node_element && localName(dn.name()) == "definedName")
+            names.push_back({QString::fromUtf8(dn.attribute("name").as_string()).toCaseFolded(),
+                             xlsxformula::DependenciesOf(dn.text().get())});
+    std::vector<std::vector<xlsxformula::Dependencies>> deps(sheets.size());
+    bool anyFormula = false;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        for (pugi::xml_node c : sheets[i].cells) {
+            deps[i].push_back(xlsxformula::DependenciesOf(child(c, "f").text().get()));
+            anyFormula = true;
+        }
+    if (!anyFormula) return;
+
+    QSet<QString> dirtySheets, dirtyNames;
+    for (const Sheet &sh : sheets)
+        if (sh.dirty) dirtySheets.insert(sh.name);
+    auto reads = [&](const xlsxformula::Dependencies &d) {
+        return d.dynamic ||
+               std::any_of(d.sheets.begin(), d.sheets.end(),
+                           [&](const std::string &s) { return dirtySheets.contains(QString::fromUtf8(s.c_str()).toCaseFolded()); }) ||
+               std::any_of(d.names.begin(), d.names.end(),
+                           [&](const std::string &s) { return dirtyNames.contains(QString::fromUtf8(s.c_str()).toCaseFolded()); });
+    };
+    // Each pass marks at least one more sheet or name, or ends.
+    for (bool more = true; more;) {
+        more = false;
+        for (Name &nm : names)
+            if (!nm.dirty && reads(nm.deps)) {
+                more = nm.dirty = true;
+                dirtyNames.insert(nm.name);
+            }
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            if (!sheets[i].dirty && std::any_of(deps[i].begin(), deps[i].end(), reads)) {
+                more = sheets[i].dirty = true;
+                dirtySheets.insert(sheets[i].name);
+            }
+    }
+    for (Sheet &sh : sheets) {
+        if (!sh.dirty) continue;
+        bool changed = false;
+        for (pugi::xml_node c : sh.cells) {
+            if (pugi::xml_node v = child(c, "v")) {
+                c.remove_child(v);
+                changed = true;
+            }
+            // The type told what the cached result was.
+            changed = c.remove_attribute("t") || changed;
+        }
+        if (changed && sh.owned) parts_[sh.path] = serialise(*sh.owned);
+    }
+    pugi::xml_node calc = calcPrOf(wb);
+    if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
+    calc.attribute("fullCalcOnLoad").set_value("1");
 }
 
 std::string XlsxPackage::SheetName() const
@@ -584,6 +888,8 @@ int XlsxPackage::SetCellText(const std::string &ref, const std::string &text)
     if (!parseRef(ref, r, c)) return XLSX_ERR_CELL_REF;
     pugi::xml_node sheetData = child(sheet_->document_element(), "sheetData");
     pugi::xml_node cell = findOrAddCell(sheetData, r, c);
+    handOffSharedFormula(sheetData, cell);
+    edited_ = true;
     while (pugi::xml_node k = cell.first_child()) cell.remove_child(k);
     cell.remove_attribute("t");
     cell.append_attribute("t").set_value("inlineStr");
@@ -731,6 +1037,7 @@ double XlsxPackage::ColumnWidth(int column) const
 int XlsxPackage::flush()
 {
     if (!workbook_ || !sheet_ || !styles_) return XLSX_ERR_FORMAT;
+    if (edited_) markForRecalculation();
     parts_[workbookPath_] = serialise(*workbook_);
     parts_[sheetPath_] = serialise(*sheet_);
     parts_[stylesPath_] = serialise(*styles_);
@@ -741,6 +1048,7 @@ int XlsxPackage::Save(const std::string &path)
 {
     const int status = flush();
     if (status != XLSX_OK) return status;
+    lastError_.clear();
     std::string bytes;
     if (!writeZip(parts_, bytes)) return XLSX_ERR_WRITE;
     return platform::WriteFileAtomically(path, bytes, &lastError_) ? XLSX_OK : XLSX_ERR_WRITE;

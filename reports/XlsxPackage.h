@@ -7,9 +7,11 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace pugi {
 class xml_document;
+class xml_node;
 }
 
 // Statuses: 0, or negative on failure.
@@ -33,11 +35,18 @@ public:
     // left empty.
     int OpenFile(const std::string &path);
 
-    // The first worksheet (in the workbook's order) is the one edited.
+    // The first worksheet (in the workbook's order) is the one edited. Renaming it carries the
+    // new name into every reference to it: defined names (the print area among them), cell
+    // formulas, validations and links of every worksheet, and chart series.
     int SetSheetName(const std::string &name);
+    // `wanted` (8-bit, Latin-1) made a name the first worksheet can take: characters a sheet
+    // name cannot hold become '_', it is cut to 31 characters, it neither starts nor ends with
+    // an apostrophe, and it differs from the other sheets' names and from "History".
+    std::string LegalSheetName(const std::string &wanted) const;
     std::string SheetName() const;
     // Writes a text cell; 8-bit text, taken as Latin-1. Replaces what the cell held, formula
-    // included, and keeps its style.
+    // included, and keeps its style. A cell that carries the formula of a shared-formula group
+    // hands it on to another cell of the group first.
     int SetCellText(const std::string &ref, const std::string &text);
     // The text of a cell written as text (inline or shared); empty otherwise.
     std::string CellText(const std::string &ref) const;
@@ -49,7 +58,9 @@ public:
     std::string CellAlignment(const std::string &ref) const;
     double ColumnWidth(int column) const;
 
-    // Writes the package as a .xlsx workbook (a template becomes a workbook).
+    // Writes the package as a .xlsx workbook (a template becomes a workbook). After any edit,
+    // formulas that may depend on what was written lose their cached results and the workbook
+    // asks to be recalculated when it is opened.
     int Save(const std::string &path);
     // Why the last Save could not write its file ("No space left on device").
     const std::string &LastError() const { return lastError_; }
@@ -62,10 +73,15 @@ private:
     int load();  // parses the parts the edits need
     int flush(); // serialises the edited parts back into parts_
     void clear();
+    void renameReferences(const std::string &from, const std::string &to);
+    void handOffSharedFormula(pugi::xml_node sheetData, pugi::xml_node cell);
+    void markForRecalculation();
 
     std::map<std::string, std::string> parts_;
     std::map<int, int> leftAligned_;  // style of a cell -> the same style aligned left
     std::string workbookPath_, sheetPath_, stylesPath_, sharedStringsPath_;
+    std::map<std::string, std::string> worksheetTargets_;  // relationship id -> worksheet part
+    bool edited_ = false;
     std::string lastError_;
     pugi::xml_document *workbook_ = nullptr;
     pugi::xml_document *sheet_ = nullptr;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     XlsxPackage pkg;
     if (pkg.OpenFile(in) != XLSX_OK) return 0;
-    pkg.SetSheetName("Record 1");
+    // A name that has to be made legal and quoted in the references that follow the rename.
+    if (pkg.SetSheetName(pkg.LegalSheetName("O'Brien: tank/1")) != XLSX_OK) __builtin_trap();
     for (int r = 1; r <= 20; ++r) pkg.SetCellText("A" + std::to_string(r), "Label");
     pkg.SetRangeAlignLeft("A1:B21");
     pkg.SetRangeColumnWidth("A1:B21", 30.0);
