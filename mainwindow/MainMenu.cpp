@@ -6,6 +6,7 @@
 #include "link/AutoDetectGauge.h"
 
 #include "data/AppLog.h"
+#include "data/TsrError.h"
 #include "data/SurveyFileMenu.h"
 #include "data/Surveys.h"
 #include "data/TextStrings.h"
@@ -91,10 +92,12 @@ void resetGraphs()
 }
 
 // Saves first; the report is made only from a survey that is on disk.
-void reportAfterSave(int (*report)(const Survey *))
+void reportAfterSave(int (*report)(const Survey *), const char *what)
 {
     if (SURVEY_SaveSurvey() != SURVEY_SAVE_DONE) return;
-    report(SURVEY_Get());
+    // The report has told the user what it could not write; the log keeps it too.
+    const int status = report(SURVEY_Get());
+    if (status == TSR_ERR_FOPEN || status == TSR_ERR_FWRITE) LogPrintf("%s report not written (%d)", what, status);
 }
 
 void showAbout()
@@ -205,10 +208,10 @@ void cbMenuFile(int n)
         SURVEY_SaveSurveyAs();
         break;
     case 10:
-        reportAfterSave(REPORTPDF_GenerateReport);
+        reportAfterSave(REPORTPDF_GenerateReport, "PDF");
         break;
     case 11:
-        reportAfterSave(REPORTCSV_GenerateReport);
+        reportAfterSave(REPORTCSV_GenerateReport, "CSV");
         break;
     case 8: {
         SurveyInfo info{};
@@ -216,7 +219,7 @@ void cbMenuFile(int n)
         break;
     }
     case 12:
-        reportAfterSave(REPORTEXCEL_GenerateReport);
+        reportAfterSave(REPORTEXCEL_GenerateReport, "Excel");
         break;
     case 14: {
         SurveyGroup g{};
