@@ -192,7 +192,7 @@ PropertyRows SurveyMPointEdit_PropertyRows(const SurveyMPoint &pt)
         {"Temp. Comp.", m.tempComp == 0 ? std::string(pcTEXT_Non) : fmt("%d Celsius", m.tempComp)},
         {"Probe Type", bounded(m.probeCode, sizeof m.probeCode)},
         {"Has A-Scan", MEASUREMENT_SampleCount(m) != 0 ? pcTEXT_Yes : pcTEXT_No},
-        {"Gain", fmt("%d dB", m.gain)},
+        {"Gain", fmt("%d dB", MEASUREMENT_GainDb(m))},
     };
 }
 

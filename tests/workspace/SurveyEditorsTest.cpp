@@ -398,6 +398,27 @@ TEST_F(SurveyEditorsTest, PointPropertyRows)
     EXPECT_EQ(row(rows, "Has A-Scan"), "Yes");
 }
 
+TEST_F(SurveyEditorsTest, PointGainIsShownSigned)
+{
+    // The gain field is 16 bits; a gauge's negative gain arrives as its 16-bit pattern (a ZELTA
+    // record point of -15 tenths of a dB is stored as -1).
+    const struct {
+        std::uint16_t stored;
+        const char *shown;
+    } cases[] = {
+        {0, "0 dB"},
+        {42, "42 dB"},
+        {static_cast<std::uint16_t>(-1), "-1 dB"},
+        {static_cast<std::uint16_t>(-40), "-40 dB"},
+        {32767, "32767 dB"},
+    };
+    for (const auto &c : cases) {
+        SurveyMPoint p{};
+        p.measurement.gain = c.stored;
+        EXPECT_EQ(row(SurveyMPointEdit_PropertyRows(p), "Gain"), c.shown) << c.stored;
+    }
+}
+
 TEST_F(SurveyEditorsTest, SurveyInformationFiltersEachInputAndKeepsTheFileFields)
 {
     SurveyInfo info{};
