@@ -144,7 +144,8 @@ void addMeasurementPoint(PDFReport &r, const SurveyMPoint &p)
     pt.refThickness = CONVERT_RefMinRealToString(m.refThickness, m.units);
     pt.minThickness = CONVERT_RefMinRealToString(m.minThickness, m.units);
     pt.tempComp = CONVERT_TempCompToString(m.tempComp);
-    pt.time = platform::CALTIME_Format(m.timeStamp, "%H:%M");
+    pt.time = m.timeStamp == platform::CALTIME_UNKNOWN ? std::string("-")
+                                                       : platform::CALTIME_Format(m.timeStamp, "%H:%M");
     r.AddMeasurementPoint(std::move(pt));
 }
 

@@ -31,7 +31,11 @@ std::string fmt(const char *format, auto... args)
     return buf;
 }
 
-std::string date(std::uint32_t t) { return platform::CALTIME_Format(t, "%d-%b-%y %H:%M"); }
+// "-" for a time that is not known (0), as for the other values the tables cannot give.
+std::string date(std::uint32_t t)
+{
+    return t == platform::CALTIME_UNKNOWN ? std::string("-") : platform::CALTIME_Format(t, "%d-%b-%y %H:%M");
+}
 
 // A text field read up to its width, whatever its last byte holds.
 std::string bounded(const char *field, std::size_t size) { return std::string(field, strnlen(field, size)); }
