@@ -85,10 +85,10 @@ int GAUGEINFO_DecodeFileFields(platform::ByteReader &r, GaugeInfo &out, GaugeInf
 
 // Writes the 736 bytes of a Measurement. The sample count written never exceeds 640.
 void MEASUREMENT_Encode(platform::ByteWriter &w, const Measurement &m);
-// Reads 736 bytes. TSR_ERR_FREAD when fewer are left; TSR_ERR_INVALID_OBJECT when the stored
-// sample count exceeds 640 (the reader has then moved past the record). On any error `out` is
-// untouched.
-int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out);
+// Reads 736 bytes. TSR_ERR_FREAD when fewer are left, with `out` untouched. A stored sample
+// count above 640 (a damaged reading) is cut to 640, the samples the record holds; the count as
+// stored goes to `storedSamples` when given, so the caller can report the repair.
+int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out, std::uint16_t *storedSamples = nullptr);
 
 // Sets the A-scan: copies n samples, zeroes the rest and sets nSamples. TSR_ERR_INVALID_ARG for
 // more than 640 samples or a missing buffer, with `m` untouched.
