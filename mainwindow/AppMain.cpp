@@ -194,6 +194,9 @@ int APP_StartUp()
         shutDown(false);
         return 1;
     }
+    // The log lives in the data folder, known from here on: a log grown past its limit is set
+    // aside before this run writes its first line, so the start line opens a fresh one.
+    APPLOG_CheckFileSize();
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
     MATERIALLIST_Init();
     COMMENTS_Init();
