@@ -163,14 +163,15 @@ int APP_Main(int argc, char *argv[])
     auto terminationHandler = installTerminationHandler();
 
     // The data folder is needed for the instance lock; without one the program cannot run
-    // safely (it would scatter its files at the root of the file system).
-    std::string dataHome;
-    if (!platform::PLATFORM_GetLocalAppDataFolder(dataHome)) {
+    // safely (it would scatter its files at the root of the file system, or, with a path too
+    // long for its file names, in a folder cut short).
+    if (APPSETTINGS_CreateAppDataFolderPath() != TSR_ERR_NONE) {
         reportNoDataFolder();
         return 1;
     }
     platform::SingleInstance instance;
-    if (instance.acquire(dataHome + "/TessaraV5/tessara.lock") != platform::InstanceCheck::First)
+    if (instance.acquire(std::string(APPSETTINGS_GetLocalAppDataPath()) + "/tessara.lock") !=
+        platform::InstanceCheck::First)
         return -1;
 
     const int status = APP_StartUp();

@@ -1,3 +1,4 @@
+#include "data/AppSettings.h"
 #include "mainwindow/AppMain.h"
 #include "tests/support/TestMain.h"
 
@@ -169,4 +170,22 @@ TEST_F(ProgramRun, WithoutAUsableDataFolderItRefusesToRun)
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_NE(p->exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists("/TessaraV5"));
+}
+
+// A data folder too long for the program's 260-byte paths (its template files would be cut
+// short) is refused at start-up like a missing one: no folder, no files, a non-zero exit.
+TEST_F(ProgramRun, WithADataFolderPathTooLongItRefusesToRun)
+{
+    std::string home = m_home.path().toStdString() + "/data";
+    const std::size_t want = APPSETTINGS_MaxDataFolderLength() + 1 - std::string("/TessaraV5").size();
+    while (home.size() < want) {
+        const std::size_t left = want - home.size() - 1;
+        home += "/" + std::string(left <= 100 ? left : (left - 100 >= 2 ? 100 : 90), 'x');
+    }
+    ASSERT_EQ(home.size() + std::string("/TessaraV5").size(), APPSETTINGS_MaxDataFolderLength() + 1);
+    m_env.insert("XDG_DATA_HOME", QString::fromStdString(home));
+    auto p = start();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_NE(p->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home + "/TessaraV5")));
 }
