@@ -1,5 +1,6 @@
 #include "data/AppSettings.h"
 #include "data/AppLog.h"
+#include "data/TemplateFile.h"
 #include "data/TsrError.h"
 
 #include "platform/AtomicFile.h"
@@ -8,9 +9,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 AppSettings gAppSettings;
 std::uint32_t gAppCmdLineOptions = 0;
@@ -53,6 +56,23 @@ const GaugeTypeRule *ruleFor(int gaugeType)
 }
 
 std::string settingsFilePath() { return std::string(gAppDataFolder) + "/appdata.dat"; }
+
+// The longest name the program puts under its data folder and keeps, with the folder, in a
+// path of 260 bytes: a template file of the longest template name. The folder is refused when
+// that would not fit with its zero, rather than letting files land in a folder cut short.
+constexpr std::size_t kTemplateFileName =
+    std::string_view("/Templates/").size() + (TEMPLATE_NAME_LEN - 1) + std::string_view(".dat").size();
+constexpr std::string_view kFixedNames[] = {
+    "/appdata.dat",     "/test.tmp",          "/logfile.txt",       "/logfile_ddmmyy_HHMMSS.txt",
+    "/commentlist.dat", "/materiallist.dat",  "/Records/temp.dat",  "/material_table.txt",
+    "/tessara.lock",    "/material_list.txt", "/dlcomments.txt",
+};
+constexpr std::size_t longestNameInDataFolder()
+{
+    std::size_t n = kTemplateFileName;
+    for (std::string_view name : kFixedNames) n = std::max(n, name.size());
+    return n;
+}
 
 void encodeRect(platform::ByteWriter &w, const WindowRect &r)
 {
@@ -163,11 +183,14 @@ void APPSETTINGS_Decode(const std::uint8_t (&in)[APPSETTINGS_SIZE], AppSettings 
 
 void APPSETTINGS_SetCaptureHooks(AppSettingsCaptureHooks hooks) { gHooks = std::move(hooks); }
 
+std::size_t APPSETTINGS_MaxDataFolderLength() { return APPSETTINGS_PATH_LEN - 1 - longestNameInDataFolder(); }
+
 int APPSETTINGS_CreateLocalAppDataPath(char *dst, const char *name)
 {
     std::string base;
     if (!platform::PLATFORM_GetLocalAppDataFolder(base)) return TSR_ERR_DOTNET;
     const std::string path = base + "/" + name;
+    if (path.size() >= APPSETTINGS_PATH_LEN) return TSR_ERR_INVALID_ARG;  // would be cut short
     platform::copyText(dst, APPSETTINGS_PATH_LEN, path.c_str());
     return TSR_ERR_NONE;
 }
@@ -184,6 +207,8 @@ int APPSETTINGS_CreateAppDataFolderPath()
 {
     char path[APPSETTINGS_PATH_LEN] = {};
     int status = APPSETTINGS_CreateLocalAppDataPath(path, "TessaraV5");
+    if (status == TSR_ERR_NONE && std::strlen(path) > APPSETTINGS_MaxDataFolderLength())
+        status = TSR_ERR_INVALID_ARG;
     if (status != TSR_ERR_NONE) {
         gAppDataFolder[0] = 0;
         return status;

@@ -123,13 +123,19 @@ void APPSETTINGS_SetCaptureHooks(AppSettingsCaptureHooks hooks);
 
 // Start-up: folders, defaults, the reset option, appdata.dat. Returns 0, or TSR_ERR_DOTNET when
 // the system names no usable data folder (the program must not run on then: it would write
-// its files at the file-system root).
+// its files at the file-system root), or TSR_ERR_INVALID_ARG when the data folder's path is too
+// long for the program's 260-byte paths (its files would land in a folder cut short).
 int APPSETTINGS_Init();
+// The longest data-folder path accepted: the folder with the longest name the program keeps
+// under it must fit a 260-byte path with its zero.
+std::size_t APPSETTINGS_MaxDataFolderLength();
 int APPSETTINGS_SaveApplicationSettings();
 int APPSETTINGS_LoadApplicationSettings();
 void APPSETTINGS_SetDefaults();
 int APPSETTINGS_CreateAppDataFolderPath();
 int APPSETTINGS_CheckAppDataFolder();
+// dst = the system's data folder + "/" + name: 0; TSR_ERR_DOTNET when there is none;
+// TSR_ERR_INVALID_ARG when the path would not fit 260 bytes (dst untouched either way).
 int APPSETTINGS_CreateLocalAppDataPath(char *dst, const char *name);
 int APPSETTINGS_GetMyDocumentsPath(char *dst);
 const char *APPSETTINGS_GetLocalAppDataPath();

@@ -26,10 +26,10 @@ const char *BSCANFILE_ProbeName(unsigned index)
     return index < sizeof kProbeNames / sizeof kProbeNames[0] ? kProbeNames[index] : "---";
 }
 
-int ReadBScanFileHeader(std::FILE *file, const char *path)
+int ReadBScanFileHeader(std::FILE *file, const char *path, SurveyBScan *out)
 {
     std::uint8_t h[BSCANFILE_HEADER_SIZE];
-    if (!file || std::fread(h, sizeof h, 1, file) != 1) return TSR_ERR_FAILED;
+    if (!file || !out || std::fread(h, sizeof h, 1, file) != 1) return TSR_ERR_FAILED;
     platform::ByteReader r(h, sizeof h);
     const std::uint16_t size = r.u16();
     const std::uint16_t version = r.u16();
@@ -51,18 +51,17 @@ int ReadBScanFileHeader(std::FILE *file, const char *path)
     b.scanInterval = r.i32();
     b.rangeThickness = r.i32() / 1000.0;
     b.scanLength = r.i32() / 1000.0;
-    return SURVEY_BScanInsert(&b);
+    *out = b;
+    return TSR_ERR_NONE;
 }
 
-int ReadBScanFileContents(std::FILE *file)
+int ReadBScanFileContents(std::FILE *file, SurveyBScan &b)
 {
     if (!file) return TSR_ERR_FAILED;
     if (std::fseek(file, BSCANFILE_HEADER_SIZE, SEEK_SET) != 0) return TSR_ERR_FSEEK;
-    SurveyBScan b{};
-    if (SURVEY_GetLastBScan(&b) != TSR_ERR_NONE) return TSR_ERR_FAILED;
+    if (!b.points) b.points = std::make_shared<std::vector<Measurement>>();
     const std::int32_t n = b.nPoints;
     std::uint8_t rec[BSCANFILE_POINT_SIZE];
-    int added = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         if (std::fread(rec, sizeof rec, 1, file) != 1) break;  // a short file keeps what was read
         platform::ByteReader r(rec, sizeof rec);
@@ -83,21 +82,40 @@ int ReadBScanFileContents(std::FILE *file)
         m.units = b.units;
         m.velocity = b.velocity;
         std::memcpy(m.probeCode, b.probeName, sizeof m.probeCode);
-        if (SURVEY_BScanMPointInsert(b.points, &m) == TSR_ERR_NONE) ++added;
+        b.points->push_back(m);
     }
-    return added > 0 ? TSR_ERR_NONE : TSR_ERR_FAILED;
+    return b.points->empty() ? TSR_ERR_FAILED : TSR_ERR_NONE;
 }
 
 int BSCANFILE_OpenBScanDirectlyFromGaugeFile(const char *path)
 {
     if (!path) return TSR_ERR_FOPEN;
     std::FILE *f = std::fopen(path, "rb");
-    if (!f) return TSR_ERR_FOPEN;
-    int rc = ReadBScanFileHeader(f, path);
-    if (rc == TSR_ERR_NONE) rc = ReadBScanFileContents(f);
+    if (!f) {
+        LogPrintf("B-Scan file import [%s] Error=%d", path, TSR_ERR_FOPEN);
+        return TSR_ERR_FOPEN;
+    }
+    // The B-scan joins the survey only with its points: a file that is not a B-scan file, or
+    // whose points cannot be read, leaves no empty B-scan behind.
+    SurveyBScan b{};
+    int rc = ReadBScanFileHeader(f, path, &b);
+    if (rc == TSR_ERR_NONE) rc = ReadBScanFileContents(f, b);
     std::fclose(f);
+    if (rc == TSR_ERR_NONE) rc = SURVEY_BScanInsert(&b);
     if (rc != TSR_ERR_NONE) LogPrintf("B-Scan file import [%s] Error=%d", path, rc);
     return rc;
+}
+
+std::string BSCANFILE_FailedImportText(const std::vector<std::string> &names)
+{
+    constexpr std::size_t kNamed = 20;  // a long list is cut; the rest are counted
+    std::string text = names.size() == 1 ? "This file was not imported: it is not a B-Scan file, or holds no "
+                                           "readable B-Scan point.\r"
+                                         : "These files were not imported: they are not B-Scan files, or hold no "
+                                           "readable B-Scan point.\r";
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) text += "\r" + names[i];
+    if (names.size() > kNamed) text += "\r... and " + std::to_string(names.size() - kNamed) + " more";
+    return text;
 }
 
 int BSCANFILE_OpenAndImport()
@@ -109,10 +127,15 @@ int BSCANFILE_OpenAndImport()
     req.mustExist = true;
     std::vector<std::string> paths;
     if (platform::MultiFileSelectPopup(req, paths) == platform::FILE_NONE_SELECTED) return 1;
+    std::vector<std::string> failed;
     for (const std::string &p : paths) {
-        BSCANFILE_OpenBScanDirectlyFromGaugeFile(p.c_str());
+        if (BSCANFILE_OpenBScanDirectlyFromGaugeFile(p.c_str()) != TSR_ERR_NONE) {
+            const char *name = MYFILEUTILS_ExtractFilename(p.c_str());
+            failed.emplace_back(*name ? name : p);
+        }
         platform::PLATFORM_DelayProcessingEvents(0.01);
     }
     SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_BSCAN_STOPPED);
+    if (!failed.empty()) platform::MessagePopup(req.title, BSCANFILE_FailedImportText(failed));
     return 0;
 }

@@ -99,7 +99,7 @@ void MEASUREMENT_Encode(platform::ByteWriter &w, const Measurement &m)
     }
 }
 
-int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out)
+int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out, std::uint16_t *storedSamples)
 {
     if (r.remaining() < MEASUREMENT_SIZE) {
         r.fail();
@@ -132,8 +132,10 @@ int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out)
         marker.amplitude = r.u8();
     }
     if (!r.ok()) return TSR_ERR_FREAD;
-    // The graphs and editors walk nSamples entries of the sample array.
-    if (m.nSamples > MEASUREMENT_MAX_SAMPLES) return TSR_ERR_INVALID_OBJECT;
+    if (storedSamples) *storedSamples = m.nSamples;
+    // The graphs and editors walk nSamples entries of the sample array: a count beyond it is
+    // cut to what the record holds, rather than losing the reading (or the file around it).
+    if (m.nSamples > MEASUREMENT_MAX_SAMPLES) m.nSamples = MEASUREMENT_MAX_SAMPLES;
     out = m;
     return TSR_ERR_NONE;
 }

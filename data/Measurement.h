@@ -60,7 +60,7 @@ struct Measurement {
     std::uint32_t timeStamp = 0;                           // seconds from 1900-01-01; 0 = not known
     std::uint16_t nSamples = 0;                            // 0 = no A-scan; at most 640
     std::int32_t ascanSpan = 0;                            // ns covered by the samples
-    std::uint16_t gain = 0;                                // dB
+    std::uint16_t gain = 0;                                // dB, signed: see MEASUREMENT_GainDb
     std::int32_t rectifyMode = 0;                          // RectifyModeEnum
     std::int32_t redLineTime = 0;                          // ns, marked along the graph's base
     std::uint8_t samples[MEASUREMENT_MAX_SAMPLES] = {};    // first nSamples valid, the rest 0
@@ -85,13 +85,16 @@ int GAUGEINFO_DecodeFileFields(platform::ByteReader &r, GaugeInfo &out, GaugeInf
 
 // Writes the 736 bytes of a Measurement. The sample count written never exceeds 640.
 void MEASUREMENT_Encode(platform::ByteWriter &w, const Measurement &m);
-// Reads 736 bytes. TSR_ERR_FREAD when fewer are left; TSR_ERR_INVALID_OBJECT when the stored
-// sample count exceeds 640 (the reader has then moved past the record). On any error `out` is
-// untouched.
-int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out);
+// Reads 736 bytes. TSR_ERR_FREAD when fewer are left, with `out` untouched. A stored sample
+// count above 640 (a damaged reading) is cut to 640, the samples the record holds; the count as
+// stored goes to `storedSamples` when given, so the caller can report the repair.
+int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out, std::uint16_t *storedSamples = nullptr);
 
 // Sets the A-scan: copies n samples, zeroes the rest and sets nSamples. TSR_ERR_INVALID_ARG for
 // more than 640 samples or a missing buffer, with `m` untouched.
 int MEASUREMENT_SetSamples(Measurement &m, const std::uint8_t *samples, std::size_t n);
 // The number of valid samples, never more than the array holds.
 std::size_t MEASUREMENT_SampleCount(const Measurement &m);
+// The gain in dB. The field is 16 bits wide, but a gauge can report a gain below 0 dB (a ZELTA
+// record point of -15 tenths is -1 dB), kept as its 16-bit pattern, so it reads back signed.
+inline int MEASUREMENT_GainDb(const Measurement &m) { return static_cast<std::int16_t>(m.gain); }

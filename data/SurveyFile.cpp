@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using platform::ByteReader;
@@ -32,6 +33,9 @@ public:
     }
     // Bytes not yet read; bounds how much room a count from the file may claim.
     virtual std::size_t remaining() const = 0;
+    // The sample count of the last reading read when it claimed more than the 640 samples a
+    // reading holds (it was read as 640); 0 otherwise. The body reader reports and clears it.
+    std::uint16_t cutSamples = 0;
 
 protected:
     virtual bool readBytes(std::uint8_t *dst, std::size_t n) = 0;
@@ -215,8 +219,10 @@ int readMPoint(SurveyFileIn &in, SurveyMPoint *out, bool v2)
     p.commentMask = r.u32();
     if (GAUGEINFO_DecodeFileFields(r, p.gaugeInfo, GaugeInfoFileOrder::SerialThenId) != TSR_ERR_NONE)
         return TSR_ERR_FREAD;
-    if (int status = MEASUREMENT_Decode(r, p.measurement); status != TSR_ERR_NONE) return status;
+    std::uint16_t stored = 0;
+    if (int status = MEASUREMENT_Decode(r, p.measurement, &stored); status != TSR_ERR_NONE) return status;
     if (!r.ok()) return TSR_ERR_FREAD;
+    if (stored > MEASUREMENT_MAX_SAMPLES) in.cutSamples = stored;
     p.lSize = SURVEYMPOINT_LSIZE;
     *out = p;
     return TSR_ERR_NONE;
@@ -270,7 +276,10 @@ int readBScanPoint(SurveyFileIn &in, Measurement *out)
 {
     ByteReader r;
     if (!out || !in.block(SURVEYFILE_BSCANPOINT_BLOCK, r)) return TSR_ERR_FREAD;
-    return MEASUREMENT_Decode(r, *out);
+    std::uint16_t stored = 0;
+    const int status = MEASUREMENT_Decode(r, *out, &stored);
+    if (status == TSR_ERR_NONE && stored > MEASUREMENT_MAX_SAMPLES) in.cutSamples = stored;
+    return status;
 }
 
 int readGroupV1(SurveyFileIn &in, SurveyGroup *g) { return readGroup(in, g, false); }
@@ -427,6 +436,9 @@ int checkVersion(std::int32_t version, std::int32_t size)
     return TSR_ERR_SURVEY_VERSION;
 }
 
+// A name field from the file, up to its first zero and never past its width.
+template <std::size_t N> std::string bounded(const char (&f)[N]) { return std::string(f, strnlen(f, N)); }
+
 // A count from the file may not claim more blocks than the bytes left could hold.
 std::size_t plausible(std::int32_t count, std::size_t blockSize, const SurveyFileIn &in)
 {
@@ -466,6 +478,12 @@ int readBody(SurveyFileIn &in, std::int32_t version, std::unique_ptr<Survey> &ou
                 LogPrintf("SURVEYFILE_ReadFromFile:: Err mpoint.lSize (record %d point %d)", i, p);
                 return TSR_ERR_FAILED;
             }
+            if (in.cutSamples) {
+                LogPrintf("SURVEYFILE_ReadFromFile: record %d [%s] point %d [%s] claimed %u A-scan samples; "
+                          "read as %zu", i, bounded(g.name).c_str(), p, bounded(point.name).c_str(),
+                          static_cast<unsigned>(in.cutSamples), MEASUREMENT_MAX_SAMPLES);
+                in.cutSamples = 0;
+            }
         }
         g.userFields->reserve(plausible(g.nUserFields, SURVEYFILE_USERFIELD_BLOCK, in));
         for (std::int32_t f = 1; f <= g.nUserFields; ++f) {
@@ -492,6 +510,12 @@ int readBody(SurveyFileIn &in, std::int32_t version, std::unique_ptr<Survey> &ou
             if (int status = api.ReadBScanPoint(in, &m); status != TSR_ERR_NONE) {
                 LogPrintf("SURVEYFILE_ReadFromFile Err B-scan %d point %d: %s", j, p, TSR_ErrorName(status));
                 return status;
+            }
+            if (in.cutSamples) {
+                LogPrintf("SURVEYFILE_ReadFromFile: B-scan %d [%s] point %d claimed %u A-scan samples; read as %zu",
+                          j, bounded(b.name).c_str(), p, static_cast<unsigned>(in.cutSamples),
+                          MEASUREMENT_MAX_SAMPLES);
+                in.cutSamples = 0;
             }
         }
         survey->bscans.push_back(std::move(b));

@@ -50,7 +50,7 @@ int SURVEY_ConfirmDiscardUnsaved()
 {
     if (!SURVEY_Get() || !SURVEY_GetNotSaved()) return 0;
     const int choice = platform::GenericMessagePopup("Save Survey", "Current Survey is unsaved",
-                                                     {"Save", "Discard", "Canecl"}, 0, 0);
+                                                     {"Save", "Discard", "Cancel"}, 0, 0);
     if (choice == 1) return SURVEY_SaveSurvey() == SURVEY_SAVE_DONE ? 0 : 1;
     if (choice == 2) return 0;
     return 1;

@@ -43,10 +43,12 @@ QString latin1(const char *text, std::size_t width)
     return QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, width)));
 }
 
-QString dateText(std::uint32_t time)
+// A file the gauge listed without a date shows none (its entry carries the list's arrival time,
+// which is not the file's).
+QString dateText(const GaugeFileEntry &e)
 {
-    if (time == 0) return QStringLiteral("-");
-    return QString::fromStdString(platform::CALTIME_Format(time, "%d-%b-%Y %H:%M"));
+    if (e.ulTime == platform::CALTIME_UNKNOWN || (e.ucFlags & GAUGEFILE_NO_TIME)) return QStringLiteral("-");
+    return QString::fromStdString(platform::CALTIME_Format(e.ulTime, "%d-%b-%Y %H:%M"));
 }
 
 void setTick(QTreeWidgetItem *item, const GaugeFileEntry &e)
@@ -164,7 +166,7 @@ void FillTree(Dialog &d, const Kind &k)
         item->setText(2, latin1(e.acFileName, GAUGEFILE_NAME_LEN));
         item->setText(3, k.recordTypeColumn ? QString::fromLatin1(TEXT_Get(apcTEXT_RecordType, e.eRecordType))
                                             : latin1(e.acLabel, GAUGEFILE_NAME_LEN));
-        item->setText(4, dateText(e.ulTime));
+        item->setText(4, dateText(e));
         item->setText(5, QString::number(e.lPoints));
         rows << item;
     }

@@ -20,6 +20,7 @@ enum GaugeFileFlags : std::uint8_t {
     GAUGEFILE_SELECTED = 0x01,   // ticked by the user
     GAUGEFILE_REQUESTED = 0x02,  // asked from the gauge
     GAUGEFILE_RECEIVED = 0x04,   // arrived
+    GAUGEFILE_NO_TIME = 0x08,    // the gauge listed the file without a time: ulTime is when the list came
 };
 
 // One file of a gauge's record or B-scan list.
@@ -30,7 +31,7 @@ struct GaugeFileEntry {
     std::int32_t eRecordType = 0;          // RecordTypeEnum (record lists)
     std::uint32_t ulTime = 0;              // seconds from 1900-01-01 (beyond 2^31 today)
     std::int32_t lPoints = 0;              // points (or B-scan points) in the file
-    std::uint8_t ucFlags = 0;              // GaugeFileFlags; 0 as the decoder builds it
+    std::uint8_t ucFlags = 0;              // GaugeFileFlags; the decoder sets only GAUGEFILE_NO_TIME
 };
 
 enum FileListKind : std::int32_t {

@@ -163,14 +163,15 @@ int APP_Main(int argc, char *argv[])
     auto terminationHandler = installTerminationHandler();
 
     // The data folder is needed for the instance lock; without one the program cannot run
-    // safely (it would scatter its files at the root of the file system).
-    std::string dataHome;
-    if (!platform::PLATFORM_GetLocalAppDataFolder(dataHome)) {
+    // safely (it would scatter its files at the root of the file system, or, with a path too
+    // long for its file names, in a folder cut short).
+    if (APPSETTINGS_CreateAppDataFolderPath() != TSR_ERR_NONE) {
         reportNoDataFolder();
         return 1;
     }
     platform::SingleInstance instance;
-    if (instance.acquire(dataHome + "/TessaraV5/tessara.lock") != platform::InstanceCheck::First)
+    if (instance.acquire(std::string(APPSETTINGS_GetLocalAppDataPath()) + "/tessara.lock") !=
+        platform::InstanceCheck::First)
         return -1;
 
     const int status = APP_StartUp();
@@ -194,6 +195,9 @@ int APP_StartUp()
         shutDown(false);
         return 1;
     }
+    // The log lives in the data folder, known from here on: a log grown past its limit is set
+    // aside before this run writes its first line, so the start line opens a fresh one.
+    APPLOG_CheckFileSize();
     PANELDATA_Init(gAppSettings.eUnits, gAppSettings.usVelocity);
     MATERIALLIST_Init();
     COMMENTS_Init();

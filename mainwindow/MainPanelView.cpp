@@ -24,7 +24,7 @@ std::string gainLabel(const PanelData &pd, GaugeOptions options)
     char text[48];
     const char *label = apcTEXT_ManualGainCtrl[TEXT_MANUAL_GAIN_LABEL];
     if ((options & GO_MANUAL_GAIN) && pd.sManualGain.ucManual)
-        std::snprintf(text, sizeof text, "%s: %udB", label, static_cast<unsigned>(static_cast<std::uint16_t>(pd.sManualGain.sGain)));
+        std::snprintf(text, sizeof text, "%s: %ddB", label, static_cast<int>(pd.sManualGain.sGain));
     else
         std::snprintf(text, sizeof text, "%s: %s", label, apcTEXT_ManualGainCtrl[TEXT_MANUAL_GAIN_AUTO]);
     return text;

@@ -31,6 +31,7 @@ std::uint32_t CALTIME_ToGaugeTime(CalTime t)
 
 bool CALTIME_ToLocal(CalTime t, std::tm &out)
 {
+    if (t == CALTIME_UNKNOWN) return false;
     std::time_t u = CALTIME_ToUnix(t);
     return localtime_r(&u, &out) != nullptr;
 }

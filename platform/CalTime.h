@@ -20,11 +20,14 @@ std::time_t CALTIME_ToUnix(CalTime t);
 CalTime CALTIME_FromUnix(std::time_t t);
 CalTime CALTIME_FromGaugeTime(std::uint32_t secondsFrom2000);
 std::uint32_t CALTIME_ToGaugeTime(CalTime t);
-// Broken-down local time of a stored time.
+// A stored time of 0 means "not known" (a reading without a time stamp): it has no local time,
+// and formats as an empty text, never as a moment of 1900.
+constexpr CalTime CALTIME_UNKNOWN = 0;
+// Broken-down local time of a stored time; false for CALTIME_UNKNOWN.
 bool CALTIME_ToLocal(CalTime t, std::tm &out);
 // Stored time of a local date and time (tm fields as for mktime).
 CalTime CALTIME_FromLocal(std::tm local);
-// strftime of the local time of a stored time.
+// strftime of the local time of a stored time; empty for CALTIME_UNKNOWN.
 std::string CALTIME_Format(CalTime t, const char *format);
 // strftime of the local time now.
 std::string CALTIME_FormatNow(const char *format);

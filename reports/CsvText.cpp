@@ -90,6 +90,7 @@ Block &Block::time(platform::CalTime t, TimeStyle style)
 {
     static const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (t == platform::CALTIME_UNKNOWN) return *this;  // no time stamp: the field stays empty
     // Readings of one record share their minutes: the local time of the last minute is kept.
     thread_local std::int64_t lastMinute = -1;
     thread_local std::tm lastTm{};

@@ -47,7 +47,8 @@ public:
     Block &unum(unsigned long long v);
     // printf's "%.<precision>f" in the C locale.
     Block &fixed(double v, int precision);
-    // The local time of a stored time; nothing when it cannot be converted.
+    // The local time of a stored time; nothing for an unknown time (0) or one that cannot be
+    // converted.
     Block &time(platform::CalTime t, TimeStyle style);
 
     // Hands the rest to the sink; false when any piece could not be written.

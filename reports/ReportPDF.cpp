@@ -144,7 +144,8 @@ void addMeasurementPoint(PDFReport &r, const SurveyMPoint &p)
     pt.refThickness = CONVERT_RefMinRealToString(m.refThickness, m.units);
     pt.minThickness = CONVERT_RefMinRealToString(m.minThickness, m.units);
     pt.tempComp = CONVERT_TempCompToString(m.tempComp);
-    pt.time = platform::CALTIME_Format(m.timeStamp, "%H:%M");
+    pt.time = m.timeStamp == platform::CALTIME_UNKNOWN ? std::string("-")
+                                                       : platform::CALTIME_Format(m.timeStamp, "%H:%M");
     r.AddMeasurementPoint(std::move(pt));
 }
 
@@ -152,7 +153,7 @@ void addAScanGraph(PDFReport &r, const SurveyMPoint &p)
 {
     const Measurement &m = p.measurement;
     // A count beyond the sample array is a damaged reading: draw what the array holds.
-    const std::size_t n = std::min<std::size_t>(m.nSamples, MEASUREMENT_MAX_SAMPLES);
+    const std::size_t n = MEASUREMENT_SampleCount(m);
     std::vector<std::int32_t> samples(m.samples, m.samples + n);
     std::vector<double> markers;
     for (const EchoMarker &mk : m.markers) markers.push_back(CONVERT_TimensToThicknessValueDbl(mk.time, &m));

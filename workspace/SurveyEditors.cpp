@@ -31,7 +31,11 @@ std::string fmt(const char *format, auto... args)
     return buf;
 }
 
-std::string date(std::uint32_t t) { return platform::CALTIME_Format(t, "%d-%b-%y %H:%M"); }
+// "-" for a time that is not known (0), as for the other values the tables cannot give.
+std::string date(std::uint32_t t)
+{
+    return t == platform::CALTIME_UNKNOWN ? std::string("-") : platform::CALTIME_Format(t, "%d-%b-%y %H:%M");
+}
 
 // A text field read up to its width, whatever its last byte holds.
 std::string bounded(const char *field, std::size_t size) { return std::string(field, strnlen(field, size)); }
@@ -192,7 +196,7 @@ PropertyRows SurveyMPointEdit_PropertyRows(const SurveyMPoint &pt)
         {"Temp. Comp.", m.tempComp == 0 ? std::string(pcTEXT_Non) : fmt("%d Celsius", m.tempComp)},
         {"Probe Type", bounded(m.probeCode, sizeof m.probeCode)},
         {"Has A-Scan", MEASUREMENT_SampleCount(m) != 0 ? pcTEXT_Yes : pcTEXT_No},
-        {"Gain", fmt("%d dB", m.gain)},
+        {"Gain", fmt("%d dB", MEASUREMENT_GainDb(m))},
     };
 }
 

@@ -273,7 +273,9 @@ void decodeFileList(const RxMessage *m, std::uint16_t id, bool records)
                 e.eGaugeType = GAUGE_TYPE_NONE;
                 getText(c.get(), e.acLabel, kFileNameWidth);
             }
-            e.ulTime = calendarTime(u32(c.get()));
+            const std::uint32_t stamp = u32(c.get());
+            e.ulTime = calendarTime(stamp);
+            if (stamp == 0) e.ucFlags |= GAUGEFILE_NO_TIME;  // listed without a date
             e.lPoints = SERBUFIF_GetINT16(c.get());
             list->push_back(e);
         }

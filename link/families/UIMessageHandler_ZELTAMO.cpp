@@ -184,9 +184,16 @@ void shortenName(char *name)
     if (n > 4) name[n - 4] = 0;
 }
 
-std::uint32_t listTime(std::uint32_t decoded, std::uint32_t raw)
+// A file the gauge lists without a date gets the time of the list, so it sorts as the newest;
+// the entry says so, and the list shows no date for it.
+void setListTime(GaugeFileEntry &e, std::uint32_t decoded, std::uint32_t raw)
 {
-    return raw == 0 || decoded == 0 ? platform::CALTIME_Now() : decoded;
+    if (raw != 0 && decoded != 0) {
+        e.ulTime = decoded;
+        return;
+    }
+    e.ulTime = platform::CALTIME_Now();
+    e.ucFlags |= GAUGEFILE_NO_TIME;
 }
 
 void sendList(std::vector<GaugeFileEntry> entries, std::int32_t kind, int (*cmp)(const GaugeFileEntry &, const GaugeFileEntry &))
@@ -223,10 +230,11 @@ void decodeZeltaList(const RxMessage *m, std::uint16_t id, bool records)
             e.eRecordType = CONVERT_ZELTA_ToTessaraRecordTypeEnum(type);
         else
             std::memcpy(e.acLabel, e.acFileName, sizeof e.acLabel);
-        e.ulTime = listTime(dt ? CONVERT_ZELTA_FileDateTimeToANSICTime(static_cast<std::uint16_t>(dt >> 16),
-                                                                       static_cast<std::uint16_t>(dt))
-                               : 0,
-                            dt);
+        setListTime(e,
+                    dt ? CONVERT_ZELTA_FileDateTimeToANSICTime(static_cast<std::uint16_t>(dt >> 16),
+                                                               static_cast<std::uint16_t>(dt))
+                       : 0,
+                    dt);
         list.push_back(e);
     }
     sendList(std::move(list), records ? FILELIST_RECORD_FILES : FILELIST_BSCAN_FILES,
@@ -254,7 +262,7 @@ void decodeZelmoList(const RxMessage *m, std::uint16_t id)
         e.lPoints = r.u16();
         r.skip(4);
         e.eGaugeType = GAUGE_TYPE_ZELMO;
-        e.ulTime = listTime(dt ? CONVERT_ZELMO_VADFileTimeToANSICTime(dt) : 0, dt);
+        setListTime(e, dt ? CONVERT_ZELMO_VADFileTimeToANSICTime(dt) : 0, dt);
         list.push_back(e);
     }
     sendList(std::move(list), FILELIST_RECORD_FILES, UIMH_ZELMO_CompareGaugeFileEntryTime);

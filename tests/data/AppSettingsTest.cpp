@@ -1,5 +1,6 @@
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/TemplateFile.h"
 #include "data/TsrError.h"
 #include "tests/support/TestMain.h"
 
@@ -7,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using testsupport::ReadFile;
@@ -205,6 +209,61 @@ TEST_F(AppSettingsTest, FailedSaveIsReportedAndLogged)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(settingsPath())).isDir());
     EXPECT_NE(ReadFile(APPLOG_GetFilenameIncPath()).find("Settings not saved"), std::string::npos);
     QDir(QString::fromStdString(settingsPath())).removeRecursively();
+}
+
+// A data folder whose path leaves no room for the longest name kept under it (a template file
+// of the longest template name) is refused, and nothing is created; one that just fits is used
+// and its files keep their whole names.
+TEST(AppSettingsDataFolder, PathTooLongForTheProgramsFileNamesIsRefused)
+{
+    const std::size_t max = APPSETTINGS_MaxDataFolderLength();
+    EXPECT_EQ(max, 260u - 1 - std::string("/Templates/").size() - (TEMPLATE_NAME_LEN - 1) - std::string(".dat").size());
+    const std::string savedXdg = testsupport::DataHome();
+    const std::string root = testsupport::TempHome() + "/long";
+    // A data home that makes the data folder (data home + "/TessaraV5") `length` characters long,
+    // in components of at most 100 characters.
+    auto dataHomeFor = [&root](std::size_t length) {
+        std::string home = root;
+        const std::size_t want = length - std::string("/TessaraV5").size();
+        while (home.size() < want) {
+            const std::size_t left = want - home.size() - 1;  // after the separator
+            const std::size_t part = left <= 100 ? left : (left - 100 >= 2 ? 100 : 90);
+            home += "/" + std::string(part, 'd');
+        }
+        return home;
+    };
+    const struct {
+        std::size_t length;
+        int status;
+    } cases[] = {{max, TSR_ERR_NONE}, {max + 1, TSR_ERR_INVALID_ARG}, {255, TSR_ERR_INVALID_ARG},
+                 {400, TSR_ERR_INVALID_ARG}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        QDir(QString::fromStdString(root)).removeRecursively();
+        const std::string home = dataHomeFor(c.length);
+        ASSERT_EQ(home.size() + 10, c.length);
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        EXPECT_EQ(APPSETTINGS_Init(), c.status);
+        if (c.status == TSR_ERR_NONE) {
+            EXPECT_EQ(std::string(APPSETTINGS_GetLocalAppDataPath()), home + "/TessaraV5");
+            EXPECT_TRUE(QFileInfo(QString::fromStdString(home + "/TessaraV5/Templates")).isDir());
+            const std::string name(TEMPLATE_NAME_LEN - 1, 'T');
+            EXPECT_EQ(std::string(TEMPLATEFILE_GetFullFilenamePathAndExtension(name.c_str())),
+                      home + "/TessaraV5/Templates/" + name + ".dat");
+        } else {
+            EXPECT_STREQ(APPSETTINGS_GetLocalAppDataPath(), "");
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home + "/TessaraV5")));
+            char dst[APPSETTINGS_PATH_LEN] = "untouched";
+            if (c.length >= APPSETTINGS_PATH_LEN) {
+                EXPECT_EQ(APPSETTINGS_CreateLocalAppDataPath(dst, "TessaraV5"), TSR_ERR_INVALID_ARG);
+                EXPECT_STREQ(dst, "untouched");
+            }
+        }
+    }
+    ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    ASSERT_EQ(APPSETTINGS_Init(), TSR_ERR_NONE);
+    EXPECT_EQ(std::string(APPSETTINGS_GetLocalAppDataPath()), testsupport::AppDataFolder());
+    QDir(QString::fromStdString(root)).removeRecursively();
 }
 
 TEST(AppSettingsRules, GaugeOptionsHandshakeAndTransmitPerGaugeType)

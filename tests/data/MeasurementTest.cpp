@@ -189,16 +189,28 @@ TEST_F(MeasurementDecodeErrors, TruncatedBytesAreAReadErrorAndNothingChanges)
     }
 }
 
-TEST_F(MeasurementDecodeErrors, SampleCountBeyondTheArrayIsRejected)
+// A damaged count does not cost the reading: it is cut to the 640 samples the record holds,
+// and the caller learns the count as stored so it can report the repair.
+TEST_F(MeasurementDecodeErrors, SampleCountBeyondTheArrayIsCutTo640)
 {
-    for (std::uint16_t n : {std::uint16_t{641}, std::uint16_t{0xFFFF}}) {
-        stored[65] = static_cast<std::uint8_t>(n);
-        stored[66] = static_cast<std::uint8_t>(n >> 8);
+    const struct {
+        std::uint16_t stored;
+        std::uint16_t read;
+    } cases[] = {{0, 0}, {320, 320}, {640, 640}, {641, 640}, {1000, 640}, {0xFFFF, 640}};
+    for (const auto &c : cases) {
+        stored[65] = static_cast<std::uint8_t>(c.stored);
+        stored[66] = static_cast<std::uint8_t>(c.stored >> 8);
         platform::ByteReader r(stored.data(), stored.size());
-        EXPECT_EQ(MEASUREMENT_Decode(r, out), TSR_ERR_INVALID_OBJECT) << n;
-        EXPECT_EQ(out, held) << n;
-        // The reader has moved past the record, so a caller may go on with the next one.
+        std::uint16_t claimed = 1;
+        ASSERT_EQ(MEASUREMENT_Decode(r, out, &claimed), TSR_ERR_NONE) << c.stored;
+        EXPECT_EQ(claimed, c.stored);
+        EXPECT_EQ(out.nSamples, c.read) << c.stored;
+        EXPECT_EQ(MEASUREMENT_SampleCount(out), c.read);
+        EXPECT_EQ(out.echoTime, 5000);  // the rest of the reading is kept
+        EXPECT_EQ(out.samples[639], 0x55);
         EXPECT_EQ(r.pos(), MEASUREMENT_SIZE);
+        // Written again, the repaired reading stays within the array.
+        EXPECT_EQ(readLE(encode(out), 65, 2), c.read);
     }
 }
 

@@ -98,12 +98,13 @@ TEST_F(SurveyFileMenu, UnsavedWorkIsNeverDiscardedBehindTheUsersBack)
     popups->answers = {button(1), noFile()};
     EXPECT_EQ(SURVEY_OpenSurvey(), 1);
     EXPECT_EQ(firstRecord(), "precious");
-    // "Canecl" stops too, with nothing changed.
+    // "Cancel" stops too, with nothing changed.
     popups->answers = {button(3)};
     EXPECT_EQ(SURVEY_NewSurvey(), SURVEY_SAVE_CANCELLED);
     EXPECT_EQ(firstRecord(), "precious");
     EXPECT_EQ(popups->seen[0].title, "Save Survey");
     EXPECT_EQ(popups->seen[0].text, "Current Survey is unsaved");
+    EXPECT_EQ(popups->seen[0].buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
 
     // A save that fails stops New as well.
     SURVEY_SetFilenameAndPath("gone.dat", (folder + "/no/such/folder").c_str());

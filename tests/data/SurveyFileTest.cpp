@@ -1,3 +1,5 @@
+#include "data/AppLog.h"
+#include "data/AppSettings.h"
 #include "data/SurveyFile.h"
 #include "data/TsrError.h"
 #include "platform/ByteIO.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <cstring>
 #include <string>
@@ -337,13 +340,6 @@ TEST_F(SurveyFileTest, DamagedFilesLeaveTheCurrentSurveyUntouched)
         for (int i = 0; i < 4; ++i) b[off + i] = static_cast<char>(v >> (8 * i));
         return b;
     };
-    // nSamples of the first point's reading: its Measurement starts at 373 in the point block,
-    // the count at 65 in the Measurement.
-    const std::size_t firstPoint = 2513 + 1380;
-    std::string tooManySamples = bytes;
-    tooManySamples[firstPoint + 373 + 65] = static_cast<char>(0x81);  // 641
-    tooManySamples[firstPoint + 373 + 66] = 0x02;
-
     struct Case {
         const char *name;
         std::string bytes;
@@ -356,7 +352,6 @@ TEST_F(SurveyFileTest, DamagedFilesLeaveTheCurrentSurveyUntouched)
         {"record count beyond the data", patched(2505, 1000000), TSR_ERR_FAILED},
         {"point count beyond the data", patched(2513 + 1376, 0x7FFFFFFF), TSR_ERR_FAILED},
         {"B-scan reading count beyond the data", patched(bscanPoints - 394 + 366, 4), TSR_ERR_FREAD},
-        {"sample count above 640", tooManySamples, TSR_ERR_FAILED},
     };
     const std::string path = tempPath("damaged.dat");
     for (const Case &c : cases) {
@@ -364,6 +359,54 @@ TEST_F(SurveyFileTest, DamagedFilesLeaveTheCurrentSurveyUntouched)
         EXPECT_EQ(SURVEYFILE_ReadFromFile(path.c_str()), c.status) << c.name;
         EXPECT_EQ(currentTitle(), "current") << c.name;
     }
+}
+
+// One damaged reading does not lock the user out of the survey: a sample count above the 640 a
+// reading holds is read as 640, the repair is logged by record and point, and the survey opens.
+TEST_F(SurveyFileTest, ReadingClaimingMoreThan640SamplesIsCutAndLogged)
+{
+    ASSERT_EQ(APPSETTINGS_Init(), 0);
+    QFile::remove(QString::fromLocal8Bit(APPLOG_GetFilenameIncPath()));
+    auto s = richSurvey();
+    const std::string path = tempPath("samples.dat");
+    ASSERT_EQ(SURVEYFILE_SaveToFile(s.get(), path.c_str()), 0);
+    std::string b = ReadFile(path);
+    auto setCount = [&b](std::size_t measurementAt, std::uint16_t n) {
+        b[measurementAt + 65] = static_cast<char>(n & 0xFF);
+        b[measurementAt + 66] = static_cast<char>(n >> 8);
+    };
+    // Record 2's second point (its Measurement at 373 in the point block) and B-scan 1's
+    // third point; each count at 65 in the Measurement.
+    const std::size_t record2 = 2513 + 1380 + 2 * 1109 + 42;
+    setCount(record2 + 1380 + 1109 + 373, 641);
+    setCount(b.size() - 736, 0xFFFF);
+    ASSERT_TRUE(WriteFile(path, b));
+    QFile::remove(QString::fromLocal8Bit(APPLOG_GetFilenameIncPath()));
+
+    ASSERT_EQ(SURVEYFILE_ReadFromFile(path.c_str()), 0);
+    const Survey *read = SURVEY_Get();
+    ASSERT_EQ(read->groups.size(), 2u);
+    const Measurement &cut = (*read->groups[1].mpoints)[1].measurement;
+    EXPECT_EQ(cut.nSamples, 640);
+    EXPECT_EQ(cut.echoTime, sampleMeasurement(1).echoTime);  // the rest of the reading is kept
+    EXPECT_EQ((*read->groups[1].mpoints)[0].measurement.nSamples, 4);
+    ASSERT_EQ(read->bscans[0].points->size(), 3u);
+    EXPECT_EQ((*read->bscans[0].points)[2].nSamples, 640);
+    EXPECT_EQ((*read->bscans[0].points)[1].nSamples, 4);
+
+    const std::string log = ReadFile(APPLOG_GetFilenameIncPath());
+    EXPECT_NE(log.find("record 2 [Record 2] point 2 [P1] claimed 641 A-scan samples; read as 640"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("B-scan 1 [Scan 1] point 3 claimed 65535 A-scan samples; read as 640"), std::string::npos)
+        << log;
+
+    // Saved again, the file holds the repaired count.
+    const std::string again = tempPath("samples2.dat");
+    ASSERT_EQ(SURVEYFILE_SaveToFile(SURVEY_Get(), again.c_str()), 0);
+    const std::string saved = ReadFile(again);
+    EXPECT_EQ(static_cast<std::uint8_t>(saved[record2 + 1380 + 1109 + 373 + 65]) |
+                  static_cast<std::uint8_t>(saved[record2 + 1380 + 1109 + 373 + 66]) << 8,
+              640);
 }
 
 TEST_F(SurveyFileTest, OddButCompleteBlocksStillRead)

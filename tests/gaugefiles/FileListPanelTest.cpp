@@ -129,6 +129,32 @@ TEST_F(FileList, BScanListShowsLabels)
     EXPECT_EQ(Requests(fakefamily::take(), "GetBScanFileList").size(), 1u);
 }
 
+// A file the gauge listed without a date shows "-", also when the decoder gave its entry the time
+// the list arrived; only a real date is shown.
+TEST_F(FileList, UndatedFilesShowNoDate)
+{
+    const std::uint32_t now = platform::CALTIME_Now();
+    const struct {
+        GaugeFileEntry entry;
+        std::string date;
+    } cases[] = {
+        {Entry("ZERO", 1, 0, 1, 0), "-"},
+        {Entry("ARRIVAL", 1, GAUGEFILE_NO_TIME, 1, now), "-"},
+        {Entry("DATED", 1, 0, 1, 3900000000u), platform::CALTIME_Format(3900000000u, "%d-%b-%Y %H:%M")},
+    };
+    std::vector<GaugeFileEntry> list;
+    for (const auto &c : cases) list.push_back(c.entry);
+    DialogHook hook([&](QDialog &dlg) {
+        SendList(FILELIST_RECORD_FILES, list);
+        EXPECT_TRUE(Rows(dlg, 3));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Row(dlg, i)[4], cases[i].date) << cases[i].entry.acFileName;
+        dlg.close();
+        return dlg.result();
+    });
+    EXPECT_EQ(RecordFileList_DisplayPanel(), TSR_ERR_FAILED);
+    fakefamily::take();
+}
+
 // No list within the time-out: the message, and the dialog stays open; a list of the other kind
 // does not stop the time-out; Refresh asks again and the list that then arrives is shown.
 TEST_F(FileList, ListTimesOutEvenAfterAListOfTheOtherKind)

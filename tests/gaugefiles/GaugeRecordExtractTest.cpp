@@ -266,13 +266,31 @@ TEST_F(GaugeRecordExtract, ChosenBScanFilesGoStraightIntoTheSurvey)
     Bytes shortFile = bscanV1(2, 3);
     shortFile.resize(72 + 377 + 10);
     testsupport::WriteFile(dir + "/c.bsd", std::string(shortFile.begin(), shortFile.end()));
+    // A good header whose first point is cut short, and one that claims no points: no reading.
+    Bytes cutFirst = bscanV1(2, 3);
+    cutFirst.resize(72 + 100);
+    testsupport::WriteFile(dir + "/d.bsd", std::string(cutFirst.begin(), cutFirst.end()));
+    const Bytes empty = bscanV1(2, 0);
+    testsupport::WriteFile(dir + "/e.bsd", std::string(empty.begin(), empty.end()));
+    testsupport::WriteFile(dir + "/f.bsd", "text, not a B-scan");
     auto popups = testsupport::InstallScriptedPopups();
     testsupport::PopupAnswer chosen;
     chosen.fileResult = platform::FILE_EXISTING_SELECTED;
-    chosen.paths = {dir + "/a.bsd", dir + "/b.bsd", dir + "/c.bsd", dir + "/none.bsd"};
+    chosen.paths = {dir + "/a.bsd", dir + "/b.bsd", dir + "/c.bsd", dir + "/none.bsd",
+                    dir + "/d.bsd", dir + "/e.bsd", dir + "/f.bsd"};
     popups->answers.push_back(chosen);
+    SURVEY_SetNotSaved(0);
     EXPECT_EQ(BSCANFILE_OpenAndImport(), 0);
+    // Only the B-scans that have points are in the survey.
     ASSERT_EQ(SURVEY_Get()->bscans.size(), 2u);
+    for (const SurveyBScan &b : SURVEY_Get()->bscans) EXPECT_FALSE(b.points->empty()) << b.name;
+    // Every file left out is named in one message after the import.
+    ASSERT_EQ(popups->seen.size(), 2u);
+    EXPECT_EQ(popups->seen[1].kind, "message");
+    EXPECT_EQ(popups->seen[1].title, "Import B-Scan Files to Survey");
+    EXPECT_EQ(popups->seen[1].text,
+              "These files were not imported: they are not B-Scan files, or hold no readable B-Scan point.\r"
+              "\rb.bsd\rnone.bsd\rd.bsd\re.bsd\rf.bsd");
     const SurveyBScan &a = SURVEY_Get()->bscans[0];
     EXPECT_STREQ(a.name, "a.bsd");
     EXPECT_STREQ(a.probeName, "---");
@@ -286,6 +304,28 @@ TEST_F(GaugeRecordExtract, ChosenBScanFilesGoStraightIntoTheSurvey)
 
     EXPECT_EQ(BSCANFILE_OpenAndImport(), 1);  // cancelled
     EXPECT_EQ(popups->seen.back().title, "Import B-Scan Files to Survey");
+    EXPECT_EQ(popups->seen.size(), 3u);  // no message after a cancelled choice
+
+    // Only bad files: the survey is unchanged, still saved, and the one file is named.
+    popups->seen.clear();
+    chosen.paths = {dir + "/f.bsd"};
+    popups->answers.push_back(chosen);
+    SURVEY_SetNotSaved(0);
+    EXPECT_EQ(BSCANFILE_OpenAndImport(), 0);
+    EXPECT_EQ(SURVEY_Get()->bscans.size(), 2u);
+    EXPECT_EQ(SURVEY_GetNotSaved(), 0);
+    ASSERT_EQ(popups->seen.size(), 2u);
+    EXPECT_EQ(popups->seen[1].text,
+              "This file was not imported: it is not a B-Scan file, or holds no readable B-Scan point.\r\rf.bsd");
+}
+
+TEST(BScanFileImport, LongListsOfBadFilesAreCut)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 23; ++i) names.push_back("bad" + std::to_string(i) + ".bsd");
+    const std::string text = BSCANFILE_FailedImportText(names);
+    EXPECT_NE(text.find("\rbad20.bsd\r... and 3 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bad21.bsd"), std::string::npos);
 }
 
 } // namespace

@@ -328,6 +328,7 @@ TEST_F(ZelnorDecoder, FileListsArriveWholeAndAreAcknowledged)
     EXPECT_EQ(r1.eRecordType, RECORD_TYPE_NONE);
     EXPECT_NEAR(static_cast<double>(r1.ulTime), static_cast<double>(platform::CALTIME_Now()), 5.0)
         << "no time stamp: the time of arrival";
+    EXPECT_EQ(r1.ucFlags, GAUGEFILE_NO_TIME) << "and marked as undated, so the list shows no date";
 
     EXPECT_EQ(got[1].eListKind, FILELIST_BSCAN_FILES);
     ASSERT_EQ(got[1].hList->size(), 1u);
@@ -337,6 +338,7 @@ TEST_F(ZelnorDecoder, FileListsArriveWholeAndAreAcknowledged)
     EXPECT_STREQ(b0.acLabel, "Pipe run");
     EXPECT_EQ(b0.ulTime, 789000500u + kGaugeEpoch);
     EXPECT_EQ(b0.lPoints, 120);
+    EXPECT_EQ(b0.ucFlags, 0);
 
     // A name that fills its 30 bytes comes out whole and terminated.
     const std::string full(30, 'N');

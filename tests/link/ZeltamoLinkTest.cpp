@@ -461,6 +461,8 @@ TEST_F(ZeltamoLink, ZeltaListsAreShortenedDatedAndSortedOldestFirst)
     EXPECT_EQ(l[1].eRecordType, RECORD_TYPE_NONE);
     EXPECT_STREQ(l[2].acFileName, "NEWER");
     EXPECT_GE(l[2].ulTime, before);
+    EXPECT_EQ(l[2].ucFlags, GAUGEFILE_NO_TIME);
+    EXPECT_EQ(l[0].ucFlags, 0);
     EXPECT_EQ(l[2].lPoints, 9);
     for (const GaugeFileEntry &e : l) EXPECT_EQ(e.eGaugeType, GAUGE_TYPE_ZELTA);
 

@@ -77,6 +77,9 @@ TEST(MainPanelView, Labels)
     EXPECT_EQ(v.units.text, "Units: Inch");
     EXPECT_EQ(v.mode.text, "Mode: EE");
     EXPECT_EQ(v.gain.text, "Gain: 42dB");
+    pd.sManualGain = {1, -3};  // a gain below 0 dB reads as one, not as 65533
+    EXPECT_EQ(MAINPANEL_ComputeReading(pd, kLive | GO_MANUAL_GAIN, false).gain.text, "Gain: -3dB");
+    pd.sManualGain = {1, 42};
     EXPECT_EQ(v.layerpass.text, "Layerpass: Off");
     EXPECT_TRUE(v.logEnabled);
 

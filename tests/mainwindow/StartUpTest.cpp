@@ -1,3 +1,4 @@
+#include "data/AppSettings.h"
 #include "mainwindow/AppMain.h"
 #include "tests/support/TestMain.h"
 
@@ -117,6 +118,31 @@ TEST_F(ProgramRun, StartsCreatesItsFoldersLogsAndSavesSettingsOnExit)
     EXPECT_EQ(static_cast<std::uint8_t>(settings[0]) | static_cast<std::uint8_t>(settings[1]) << 8, 1176);
 }
 
+// A log grown past 1 MiB is set aside at start-up, and the run writes a fresh one; a log within
+// the limit is kept and written on.
+TEST_F(ProgramRun, StartUpSetsALogPastItsSizeLimitAside)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(appData())));
+    const std::string big = "> old line\n" + std::string(1048576, 'x') + "\n";
+    ASSERT_TRUE(testsupport::WriteFile(appData() + "/logfile.txt", big));
+    auto p = start();
+    ASSERT_TRUE(waitForLog("App Start."));
+    EXPECT_EQ(stop(*p), 0);
+    EXPECT_EQ(log().find("old line"), std::string::npos);
+    EXPECT_LT(log().size(), 100000u);
+    const QStringList aside = QDir(QString::fromStdString(appData()))
+                                  .entryList({QStringLiteral("logfile_*.txt")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(',').toStdString();
+    EXPECT_TRUE(std::regex_match(aside[0].toStdString(), std::regex(R"(logfile_\d{6}_\d{6}\.txt)")));
+    EXPECT_EQ(testsupport::ReadFile(appData() + "/" + aside[0].toStdString()), big);
+
+    // Within the limit: the next run writes on in the same file.
+    auto again = start();
+    ASSERT_TRUE(waitForLog("App Start.", 2));
+    EXPECT_EQ(stop(*again), 0);
+    EXPECT_EQ(QDir(QString::fromStdString(appData())).entryList({QStringLiteral("logfile_*.txt")}, QDir::Files).size(), 1);
+}
+
 TEST_F(ProgramRun, ASecondInstanceEndsAtOnceWithoutTouchingTheFirst)
 {
     auto first = start();
@@ -144,4 +170,22 @@ TEST_F(ProgramRun, WithoutAUsableDataFolderItRefusesToRun)
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_NE(p->exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists("/TessaraV5"));
+}
+
+// A data folder too long for the program's 260-byte paths (its template files would be cut
+// short) is refused at start-up like a missing one: no folder, no files, a non-zero exit.
+TEST_F(ProgramRun, WithADataFolderPathTooLongItRefusesToRun)
+{
+    std::string home = m_home.path().toStdString() + "/data";
+    const std::size_t want = APPSETTINGS_MaxDataFolderLength() + 1 - std::string("/TessaraV5").size();
+    while (home.size() < want) {
+        const std::size_t left = want - home.size() - 1;
+        home += "/" + std::string(left <= 100 ? left : (left - 100 >= 2 ? 100 : 90), 'x');
+    }
+    ASSERT_EQ(home.size() + std::string("/TessaraV5").size(), APPSETTINGS_MaxDataFolderLength() + 1);
+    m_env.insert("XDG_DATA_HOME", QString::fromStdString(home));
+    auto p = start();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_NE(p->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home + "/TessaraV5")));
 }

@@ -28,6 +28,28 @@ TEST(CalTime, GaugeTimeCountsFrom2000)
     EXPECT_EQ(CALTIME_ToGaugeTime(5), 0u);  // before 2000 cannot be sent to a gauge
 }
 
+// A stored 0 is "not known": it formats as nothing in every time zone, never as midnight of
+// 1900 in UTC or 19:00 of the day before west of Greenwich.
+TEST(CalTime, UnknownTimeHasNoLocalTime)
+{
+    const char *before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    const bool hadZone = before != nullptr;
+    for (const char *zone : {"UTC", "EST5EDT", "JST-9"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        std::tm tm{};
+        EXPECT_FALSE(CALTIME_ToLocal(CALTIME_UNKNOWN, tm)) << zone;
+        EXPECT_EQ(CALTIME_Format(CALTIME_UNKNOWN, "%H:%M"), "") << zone;
+        EXPECT_EQ(CALTIME_Format(CALTIME_FromGaugeTime(0), "%Y"), zone[0] == 'E' ? "1999" : "2000") << zone;
+    }
+    if (hadZone)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(CalTime, OutOfRangeUnixTimesClamp)
 {
     EXPECT_EQ(CALTIME_FromUnix(-kSeconds1900To1970 - 10), 0u);

@@ -490,6 +490,32 @@ TEST_F(ReportCSV, ValuesThatWouldShiftColumnsAreQuoted)
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// A reading without a time stamp (0; every NERIT record point) has an empty Time, and a record
+// without a creation time an empty Create Date: never a moment of 1900.
+TEST_F(ReportCSV, UnknownTimesAreLeftEmpty)
+{
+    const std::pair<const char *, std::uint32_t> stamps[] = {{"A", 0u}, {"B", k20240301_1305}, {"C", 0u}};
+    std::vector<SurveyMPoint> points;
+    for (const auto &[name, stamp] : stamps) {
+        points.push_back(point(name, 1, kTime10mm));
+        points.back().measurement.timeStamp = stamp;
+    }
+    SurveyGroup g = record("Nerit", 1, points);
+    g.createTime = 0;
+    OutFolder out;
+    const std::string path = out.file("t.csv");
+    ASSERT_EQ(REPORTCSV_WriteRecordDetails(path, g), 0);
+    ASSERT_EQ(REPORTCSV_WriteMeasurementList(path, g), 0);
+    const std::string text = ReadFile(path);
+    for (const char *line : {
+             "\r,,,,,Create Date,\r",
+             "\r,,,,,,,,A,10.00,mm,,SE,5920,12.50,8.00,PX-05,\r",
+             "\r,,,,,,,,B,10.00,mm,13:05,SE,5920,12.50,8.00,PX-05,\r",
+             "\r,,,,,,,,C,10.00,mm,,SE,5920,12.50,8.00,PX-05,\r",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(ReportCSV, RecordNamesNeverWriteOutsideTheChosenFolder)
 {
     OutFolder parent;
@@ -612,7 +638,7 @@ TEST_F(ReportCSV, BadRecordContentGivesClearText)
                              "\r,,,,,Number of UserFields,0\r",
                              // a table without columns still ends each line
                              "\r,,,,,,,,,\r,,,,,,,,R1,\r,,,,,,,,R2,\r",
-                             ",?,00:00,?,"})
+                             ",?,,?,"})  // no time stamp: an empty Time
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     // Points outside the table have no cell; the first point of a cell wins wherever it lies.

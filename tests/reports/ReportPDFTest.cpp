@@ -163,6 +163,7 @@ Survey smallSurvey()
     s.groups.push_back(floor);
 
     SurveyGroup shell = record("Shell", 1, 7, {point("S1", 1, kTime15mm, 32)});
+    (*shell.mpoints)[0].measurement.timeStamp = 0;  // no time stamp, as every NERIT record point
     s.groups.push_back(shell);
     return s;
 }
@@ -422,6 +423,8 @@ TEST_F(ReportPDF, HandsOverTheSurveyInOrderAndWritesAPdf)
     EXPECT_EQ(shell.refThickness, "-");
     EXPECT_EQ(shell.dimensions, "");
     EXPECT_EQ(shell.maxMeasurement, "15.00 mm");  // never "-"
+    ASSERT_EQ(shell.points.size(), 1u);
+    EXPECT_EQ(shell.points[0].time, "-");  // not known: no moment of 1900
 
     ASSERT_EQ(floor.points.size(), 2u);
     const PDFReport::Point &a1 = floor.points[0];

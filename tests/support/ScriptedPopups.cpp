@@ -12,27 +12,27 @@ bool ScriptedPopups::next(PopupAnswer &a)
 
 void ScriptedPopups::message(const std::string &title, const std::string &text)
 {
-    seen.push_back({"message", title, text});
+    seen.push_back({"message", title, text, {}});
 }
 
 int ScriptedPopups::confirm(const std::string &title, const std::string &text)
 {
-    seen.push_back({"confirm", title, text});
+    seen.push_back({"confirm", title, text, {}});
     PopupAnswer a;
     return next(a) ? a.button : 0;
 }
 
 int ScriptedPopups::generic(const std::string &title, const std::string &text,
-                            const std::vector<std::string> &, int, int escapeButton)
+                            const std::vector<std::string> &buttons, int, int escapeButton)
 {
-    seen.push_back({"generic", title, text});
+    seen.push_back({"generic", title, text, buttons});
     PopupAnswer a;
     return next(a) ? a.button : escapeButton;
 }
 
 int ScriptedPopups::prompt(const std::string &title, const std::string &text, std::string &response, int)
 {
-    seen.push_back({"prompt", title, text});
+    seen.push_back({"prompt", title, text, {}});
     PopupAnswer a;
     if (!next(a) || a.button != 0) return -1;
     response = a.text;
@@ -41,7 +41,7 @@ int ScriptedPopups::prompt(const std::string &title, const std::string &text, st
 
 platform::FileSelectResult ScriptedPopups::file(const platform::FilePopupRequest &request, std::string &path)
 {
-    seen.push_back({"file", request.title, request.defaultFolder});
+    seen.push_back({"file", request.title, request.defaultFolder, {}});
     PopupAnswer a;
     if (!next(a)) return platform::FILE_NONE_SELECTED;
     if (a.fileResult != platform::FILE_NONE_SELECTED) path = a.text;
@@ -51,7 +51,7 @@ platform::FileSelectResult ScriptedPopups::file(const platform::FilePopupRequest
 platform::FileSelectResult ScriptedPopups::multiFile(const platform::FilePopupRequest &request,
                                                      std::vector<std::string> &paths)
 {
-    seen.push_back({"multiFile", request.title, request.defaultFolder});
+    seen.push_back({"multiFile", request.title, request.defaultFolder, {}});
     PopupAnswer a;
     if (!next(a)) return platform::FILE_NONE_SELECTED;
     if (a.fileResult != platform::FILE_NONE_SELECTED) paths = a.paths;
@@ -60,7 +60,7 @@ platform::FileSelectResult ScriptedPopups::multiFile(const platform::FilePopupRe
 
 int ScriptedPopups::folder(const std::string &defaultFolder, const std::string &title, std::string &path)
 {
-    seen.push_back({"folder", title, defaultFolder});
+    seen.push_back({"folder", title, defaultFolder, {}});
     PopupAnswer a;
     if (!next(a) || a.button != 1) return 0;
     path = a.text;

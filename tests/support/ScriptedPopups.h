@@ -15,6 +15,7 @@ struct PopupRecord {
     std::string kind;  // "message", "confirm", "generic", "prompt", "file", "multiFile", "folder"
     std::string title;
     std::string text;
+    std::vector<std::string> buttons;  // generic popups: the button labels, in order
 };
 
 struct PopupAnswer {

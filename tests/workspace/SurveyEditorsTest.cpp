@@ -3,6 +3,7 @@
 #include "workspace/SurveyEditors.h"
 
 #include "data/TextStrings.h"
+#include "platform/CalTime.h"
 #include "panels/SurveyPanelUI.h"
 #include "tests/support/DialogHook.h"
 #include "tests/support/ScriptedPopups.h"
@@ -384,6 +385,7 @@ TEST_F(SurveyEditorsTest, PointPropertyRows)
     EXPECT_EQ(row(rows, "Probe Type"), "PX-05");
     EXPECT_EQ(row(rows, "Has A-Scan"), "No");
     EXPECT_EQ(row(rows, "Gain"), "42 dB");
+    EXPECT_EQ(row(rows, "Date"), "-");  // no time stamp (0), not a moment of 1900
 
     p.valueType = VALUE_TYPE_VALID;
     p.measurement.velocity = 5920;
@@ -391,11 +393,35 @@ TEST_F(SurveyEditorsTest, PointPropertyRows)
     p.measurement.resolution = RESOLUTION_HIGH;
     p.measurement.tempComp = 25;
     p.measurement.nSamples = 10;
+    p.measurement.timeStamp = 3918287100u;  // 2024-03-01 13:05 UTC
     rows = SurveyMPointEdit_PropertyRows(p);
+    EXPECT_EQ(row(rows, "Date"), platform::CALTIME_Format(3918287100u, "%d-%b-%y %H:%M"));
+    EXPECT_EQ(row(rows, "Date").substr(0, 3), "01-");
     EXPECT_EQ(row(rows, "Thickness").substr(0, 3), "10.");
     EXPECT_NE(row(rows, "Thickness").find(apcTEXT_Units[0]), std::string::npos);
     EXPECT_EQ(row(rows, "Temp. Comp."), "25 Celsius");
     EXPECT_EQ(row(rows, "Has A-Scan"), "Yes");
+}
+
+TEST_F(SurveyEditorsTest, PointGainIsShownSigned)
+{
+    // The gain field is 16 bits; a gauge's negative gain arrives as its 16-bit pattern (a ZELTA
+    // record point of -15 tenths of a dB is stored as -1).
+    const struct {
+        std::uint16_t stored;
+        const char *shown;
+    } cases[] = {
+        {0, "0 dB"},
+        {42, "42 dB"},
+        {static_cast<std::uint16_t>(-1), "-1 dB"},
+        {static_cast<std::uint16_t>(-40), "-40 dB"},
+        {32767, "32767 dB"},
+    };
+    for (const auto &c : cases) {
+        SurveyMPoint p{};
+        p.measurement.gain = c.stored;
+        EXPECT_EQ(row(SurveyMPointEdit_PropertyRows(p), "Gain"), c.shown) << c.stored;
+    }
 }
 
 TEST_F(SurveyEditorsTest, SurveyInformationFiltersEachInputAndKeepsTheFileFields)
