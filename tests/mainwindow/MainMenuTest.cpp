@@ -7,12 +7,19 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenFile.h"
 #include "tests/support/ScriptedPopups.h"
+#include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+#include <string>
+#include <vector>
 
 TEST(MainMenuRules, GaugeItemsNeedAConnectionAndTheirOption)
 {
@@ -55,6 +62,7 @@ protected:
     void TearDown() override
     {
         platform::PLATFORM_SetOpenFileHook({});
+        platform::PLATFORM_SetOpenUrlHook({});
         platform::PLATFORM_SetDialogHook({});
         MAINPANEL_DiscardPanels();
     }
@@ -115,4 +123,40 @@ TEST_F(MainMenu, AReportWaitsForTheSurveyToBeSaved)
         EXPECT_EQ(dialogs, 0) << n;
     }
     SURVEY_SurveyDestroy();
+}
+
+TEST_F(MainMenu, AboutLinksOpenThroughTheDesktop)
+{
+    std::vector<std::string> opened;
+    platform::PLATFORM_SetOpenUrlHook([&](const std::string &url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::vector<std::string> hrefs;
+    platform::PLATFORM_SetDialogHook([&](QDialog &d) {
+        d.show();
+        for (const char *name : {"AboutWebSite", "AboutDownloads"}) {
+            auto *link = d.findChild<QLabel *>(QString::fromLatin1(name));
+            if (!link) {
+                ADD_FAILURE() << name << " missing";
+                continue;
+            }
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(link->text());
+            hrefs.push_back(m.captured(1).toStdString());
+            // A click on the link's text, as the user makes it.
+            const QPoint at(link->contentsRect().left() + 3, link->contentsRect().center().y());
+            QMouseEvent press(QEvent::MouseButtonPress, at, link->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, link->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(link, &press);
+            QApplication::sendEvent(link, &release);
+        }
+        const std::string path = testsupport::ArtifactsFolder() + "/about_box.png";
+        EXPECT_TRUE(d.grab().save(QString::fromStdString(path)));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    item(65).trigger();
+    ASSERT_EQ(hrefs.size(), 2u);
+    EXPECT_NE(hrefs[0], hrefs[1]);
+    for (const std::string &h : hrefs) EXPECT_EQ(h.rfind("https://", 0), 0u) << h;
+    EXPECT_EQ(opened, hrefs);
 }
