@@ -188,10 +188,10 @@ void MAINMENU_Connect_UpdateMenuItemsByGaugeType(int gaugeType)
 {
     if (QAction *connect = item(23)) {
         if (gaugeType == 0) {
-            connect->setText(QStringLiteral("Connect to Gauge"));
+            connect->setText(QStringLiteral("&Connect to Gauge"));
             enable(23, false);
         } else {
-            connect->setText(QStringLiteral("Connect to %1 Gauge").arg(QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, gaugeType))));
+            connect->setText(QStringLiteral("&Connect to %1 Gauge").arg(QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, gaugeType))));
             enable(23, true);
         }
     }
