@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -33,6 +34,8 @@ std::atomic<std::int32_t> gRunning{0};  // counts the thread's passes; 0 when no
 std::atomic<std::int32_t> gSendCount{0};
 std::atomic<int> gErrorState{0};
 std::atomic<bool> gThreadEnded{true};
+std::mutex gOpenErrorMutex;
+std::string gOpenError;  // why the last start could not open its port
 
 void openPort(QSerialPort &port, int comPort, int baudRate)
 {
@@ -50,10 +53,23 @@ void RESULTSOUTPUT_Thread(ResultsOutputSetup setup, std::shared_ptr<LineQueue> q
     QSerialPort port;
     openPort(port, setup.lComPort, setup.lBaudRate);
     const bool named = !port.portName().isEmpty();
-    if (!named || !port.open(QIODevice::ReadWrite)) {
-        const int error = named ? static_cast<int>(port.error()) : static_cast<int>(QSerialPort::DeviceNotFoundError);
+    // No port runs at 0 baud (settings that were never set up); say so in plain words.
+    const bool usable = named && setup.lBaudRate > 0;
+    if (!usable || !port.open(QIODevice::ReadWrite)) {
+        const int error = !named    ? static_cast<int>(QSerialPort::DeviceNotFoundError)
+                          : !usable ? static_cast<int>(QSerialPort::UnsupportedOperationError)
+                                    : static_cast<int>(port.error());
         platform::PLATFORM_DebugPrintf("RESULTSOUTPUT_Thread::OpenComConfig COM%d Error %d\r\n", setup.lComPort, error);
         LogPrintf("RESULTSOUTPUT_Thread::OpenComConfig COM%d Error %d", setup.lComPort, error);
+        {
+            const std::lock_guard lock(gOpenErrorMutex);
+            if (!named)
+                gOpenError = "no such port";
+            else if (!usable)
+                gOpenError = port.portName().toStdString() + ": no baud rate set";
+            else
+                gOpenError = port.portName().toStdString() + ": " + port.errorString().toStdString();
+        }
         gErrorState = 2;
         gThreadEnded = true;
         return;
@@ -156,6 +172,10 @@ int RESULTSOUTPUT_Initialise(const ResultsOutputSetup *setup)
         gRunning = 0;
         gSendCount = 0;
         gErrorState = 0;
+        {
+            const std::lock_guard lock(gOpenErrorMutex);
+            gOpenError.clear();
+        }
         gThreadEnded = false;
         gThread = std::make_unique<std::thread>(RESULTSOUTPUT_Thread, gSetup, gQueue);
     } catch (const std::exception &e) {
@@ -202,6 +222,13 @@ int RESULTSOUTPUT_SendResults(const ResultsOutputRecord *record)
 
 std::int32_t RESULTSOUTPUT_GetSendCount() { return gSendCount.load(); }
 int RESULTSOUTPUT_GetErrorState() { return gErrorState.load(); }
+
+std::string RESULTSOUTPUT_GetOpenErrorText()
+{
+    const std::lock_guard lock(gOpenErrorMutex);
+    return gOpenError;
+}
+
 bool RESULTSOUTPUT_IsRunning() { return gRunning.load() != 0 && !gThreadEnded.load(); }
 
 std::string RESULTSOUTPUT_TestPort(int comPort, int baudRate)

@@ -26,6 +26,8 @@ ResultsOutputSetup *RESULTSOUTPUT_SetDefaults(ResultsOutputSetup *setup);
 std::int32_t RESULTSOUTPUT_GetSendCount();
 // 0 none, 1 no memory, 2 the port did not open, 3 a port write failed, 4 the port close failed.
 int RESULTSOUTPUT_GetErrorState();
+// Why the port did not open (error state 2): the device and the port's own words; else empty.
+std::string RESULTSOUTPUT_GetOpenErrorText();
 // True while the writer thread runs.
 bool RESULTSOUTPUT_IsRunning();
 

@@ -25,6 +25,7 @@
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
+#include "mainwindow/ResultsOutputSetup.h"
 #include "reports/BScanExport.h"
 #include "workspace/SurveyBScanView.h"
 #include "workspace/SurveyEditors.h"
@@ -271,7 +272,7 @@ int APP_StartUp()
     ASCAN_InitAScanGraphs();
     BSCANGRAPH_InitGraph();
     MAINPANEL_SetResultsSink(RESULTSOUTPUT_SendResults);
-    RESULTSOUTPUT_Initialise(&gAppSettings.sResultsOutput);
+    ResultsOutputSetup_StartOutput(gAppSettings.sResultsOutput);
     SURVEYINSERT_Init();
     SURVEY_CreateDefaultBlankSurvey();
     SURVEYVIEW_Init();

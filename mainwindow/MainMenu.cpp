@@ -39,9 +39,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 #include <cstdio>
 
 #ifndef TESSARA_BUILD_REVISION
@@ -49,6 +51,12 @@
 #endif
 #ifndef TESSARA_BUILD_DATE
 #define TESSARA_BUILD_DATE "0"
+#endif
+#ifndef TESSARA_WEB_SITE_URL
+#define TESSARA_WEB_SITE_URL "https://www.tessara.example/"
+#endif
+#ifndef TESSARA_DOWNLOADS_URL
+#define TESSARA_DOWNLOADS_URL "https://www.tessara.example/downloads/"
 #endif
 
 namespace {
@@ -112,6 +120,24 @@ void showAbout()
                       .arg(QStringLiteral("Tessara v5"), QStringLiteral("5.1.11"), QStringLiteral(TESSARA_BUILD_REVISION),
                            QStringLiteral(TESSARA_BUILD_DATE), QStringLiteral("April 2023")));
     layout->addWidget(text);
+    // The two links go to the desktop's browser through the platform, never a shell.
+    const std::pair<const char *, const char *> links[] = {{"AboutWebSite", TESSARA_WEB_SITE_URL},
+                                                           {"AboutDownloads", TESSARA_DOWNLOADS_URL}};
+    for (const auto &[name, url] : links) {
+        const QString address = QString::fromUtf8(url);
+        QString shown = address;
+        shown.remove(QRegularExpression(QStringLiteral("^https?://")));
+        auto *link = new QLabel(&box);
+        link->setObjectName(QString::fromLatin1(name));
+        link->setTextFormat(Qt::RichText);
+        link->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), shown.toHtmlEscaped()));
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        link->setOpenExternalLinks(false);
+        link->setToolTip(address);
+        QObject::connect(link, &QLabel::linkActivated,
+                         [](const QString &href) { platform::PLATFORM_OpenUrl(href.toStdString()); });
+        layout->addWidget(link);
+    }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     layout->addWidget(buttons);
@@ -165,10 +191,10 @@ void MAINMENU_Connect_UpdateMenuItemsByGaugeType(int gaugeType)
 {
     if (QAction *connect = item(23)) {
         if (gaugeType == 0) {
-            connect->setText(QStringLiteral("Connect to Gauge"));
+            connect->setText(QStringLiteral("&Connect to Gauge"));
             enable(23, false);
         } else {
-            connect->setText(QStringLiteral("Connect to %1 Gauge").arg(QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, gaugeType))));
+            connect->setText(QStringLiteral("&Connect to %1 Gauge").arg(QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, gaugeType))));
             enable(23, true);
         }
     }

@@ -144,6 +144,10 @@ void MAINPANEL_UpdateConnectionState(int state)
         dimLog(true);
         break;
     default:
+        // Disconnecting clears the view mode with the rest of the live data, yet the compact
+        // view stays open: the reading, the flashing and the live trace must keep going to the
+        // window the user sees, now and after the next connect.
+        if (ghCompactPanel && ghCompactPanel->isVisible()) PANELDATA_SetViewMode(VIEW_MODE_COMPACT);
         MAINPANEL_UpdateStatusBar(pd);
         p.reading->setText(QStringLiteral("-"));
         giFlashEchoBars = 0;
@@ -151,6 +155,7 @@ void MAINPANEL_UpdateConnectionState(int state)
         dimLog(true);
         ASCAN_Live_ClearGraph();
         if (QPushButton *b = probeZeroButton()) b->hide();
+        if (pd->eViewMode == VIEW_MODE_COMPACT) MAINPANEL_UpdateThicknessMeasurementControls(pd);  // "discon"
         break;
     }
 }

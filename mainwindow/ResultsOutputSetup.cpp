@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -30,10 +31,14 @@ void ensureQueueDepth(ResultsOutputSetup &s)
     }
 }
 
-void restartOutput(const ResultsOutputSetup &s)
+// Settings that were never set up (a fresh or reset settings file) hold no baud rate, separator
+// or terminator: the dialog offers the defaults instead, keeping only the on/off switch.
+void offerDefaultsWhenNeverSetUp(ResultsOutputSetup &s)
 {
-    RESULTSOUTPUT_Shutdown();
-    if (s.lEnabled) RESULTSOUTPUT_Initialise(&s);
+    if (s.lBaudRate > 0) return;
+    const std::int32_t enabled = s.lEnabled;
+    RESULTSOUTPUT_SetDefaults(&s);
+    s.lEnabled = enabled;
 }
 
 void readControls()
@@ -71,7 +76,7 @@ void cbResultsOutputControlCallback(int control)
             ResultsOutputSetup test = gCopy;
             ensureQueueDepth(test);
             if (test.lLineLength <= 0) test.lLineLength = 255;
-            restartOutput(test);
+            ResultsOutputSetup_StartOutput(test);
             ResultsOutputRecord r{};
             std::strcpy(r.thickness, "12.34");
             std::strcpy(r.units, "mm");
@@ -85,7 +90,7 @@ void cbResultsOutputControlCallback(int control)
         readControls();
         gAppSettings.sResultsOutput = gCopy;
         APPSETTINGS_SaveApplicationSettings();
-        restartOutput(gCopy);
+        ResultsOutputSetup_StartOutput(gCopy);
         ResultsOutputSetup_ClosePanel();
         break;
     case C::CTRL_CANCEL:
@@ -116,7 +121,10 @@ void ResultsOutputSetup_LoadPanel()
     gPanel = new ResultsOutputUI(ghMainPanel);
     gPanel->commitCallback = cbResultsOutputControlCallback;
     gPanel->closeCallback = cbResultsOutputPanelCallback;
+    // Escape ends the dialog like Cancel; a dialog merely hidden would never open again.
+    QObject::connect(gPanel, &QDialog::rejected, gPanel, [] { ResultsOutputSetup_ClosePanel(); });
     gCopy = gAppSettings.sResultsOutput;
+    offerDefaultsWhenNeverSetUp(gCopy);
     ResultsOutputSetup_RefreshControls();
     gPanel->show();
 }
@@ -161,3 +169,23 @@ void ResultsOutputSetup_TestPort()
 }
 
 ResultsOutputUI *ResultsOutputSetup_Panel() { return gPanel; }
+
+int ResultsOutputSetup_StartOutput(const ResultsOutputSetup &setup)
+{
+    RESULTSOUTPUT_Shutdown();
+    if (!setup.lEnabled) return 0;
+    const int result = RESULTSOUTPUT_Initialise(&setup);
+    if (result == 0 && RESULTSOUTPUT_GetErrorState() != 2) return 0;
+    // The output runs unseen: a port it cannot use is told, or the user would wait for lines
+    // that never come.
+    char text[400];
+    if (result != 0)
+        std::snprintf(text, sizeof text, "The results output could not be started (error %d).\r\r"
+                      "No readings will be sent.", result);
+    else
+        std::snprintf(text, sizeof text, "The results output could not open COM%d (%s).\r\r"
+                      "No readings will be sent. Check the port in Setup > Results Output.",
+                      static_cast<int>(setup.lComPort), RESULTSOUTPUT_GetOpenErrorText().c_str());
+    platform::MessagePopup("Results Output", text);
+    return result != 0 ? result : 2;
+}

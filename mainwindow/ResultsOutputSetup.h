@@ -11,3 +11,8 @@ void ResultsOutputSetup_ClosePanel();
 void ResultsOutputSetup_TestPort();
 // The open dialog, or null.
 ResultsOutputUI *ResultsOutputSetup_Panel();
+
+struct ResultsOutputSetup;
+// Stops the output and, when `setup` is enabled, starts it with it. A port that cannot be used
+// is told to the user. 0 when the output runs (or is meant to be off), else nonzero.
+int ResultsOutputSetup_StartOutput(const ResultsOutputSetup &setup);

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -140,5 +141,53 @@ TEST(EndToEnd, LogReadingsFromALiveGaugeSaveAndOpenAgain)
     // The shut-down finishes the disconnect still under way and leaves no link thread behind.
     APP_ShutDown();
     EXPECT_EQ(Connection_GetIsConnected(), 0);
+    gauge.stop();
+}
+
+TEST(EndToEnd, CompactViewKeepsFollowingTheGaugeAfterAReconnect)
+{
+    emu::GaugeEmulator gauge;
+    ASSERT_TRUE(gauge.open());
+    gauge.setFamily(std::make_unique<StatusStream>());
+    gauge.start();
+    setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), gauge.devicePath().c_str(), 1);
+
+    ASSERT_EQ(APP_StartUp(), 0);
+    auto popups = testsupport::InstallScriptedPopups();
+    RXMSGHANDLER_RegisterDecoder(kGaugeType, decodeStatus);
+    APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
+    APPSETTINGS_SetGaugeOptions(kGaugeType, APPSETTINGS_GetGaugeOptions());
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(kGaugeType);
+    MainPanelUI &p = *ghMainPanel;
+    QLabel &compact = *ghCompactPanel->reading;
+    // A reading of the stand-in gauge: about 10 mm.
+    auto showsReading = [](const QLabel &l) { return l.text().startsWith(QStringLiteral("10.")); };
+
+    p.menuItem(23)->trigger();  // connect
+    ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
+    ASSERT_TRUE(p.menuItem(62)->isEnabled());
+    p.menuItem(62)->trigger();  // compact view
+    ASSERT_TRUE(ghCompactPanel->isVisible());
+    ASSERT_FALSE(p.isVisible());
+    ASSERT_TRUE(processUntil([&] { return showsReading(compact); }));
+
+    p.menuItem(25)->trigger();  // disconnect: the compact view stays and says so
+    ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_DISCONNECTED && !Connection_GetIsConnected(); }));
+    EXPECT_EQ(compact.text().toStdString(), "discon");
+    EXPECT_EQ(PANELDATA_GetViewMode(), VIEW_MODE_COMPACT);
+
+    p.menuItem(23)->trigger();  // connect again: the readings go on arriving where the user looks
+    ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
+    ASSERT_TRUE(processUntil([&] { return showsReading(compact); })) << compact.text().toStdString();
+    compact.clear();
+    ASSERT_TRUE(processUntil([&] { return showsReading(compact); }));
+    EXPECT_EQ(p.reading->text().toStdString(), "-") << "the hidden main window is not the one refreshed";
+
+    // Closing the compact view brings the main window back, and the readings with it.
+    ghCompactPanel->close();
+    ASSERT_TRUE(p.isVisible());
+    ASSERT_TRUE(processUntil([&] { return showsReading(*p.reading); }));
+
+    APP_ShutDown();
     gauge.stop();
 }

@@ -3,16 +3,32 @@
 #include "data/AppLog.h"
 #include "data/Surveys.h"
 #include "mainwindow/MainPanel.h"
+#include "panels/CommentsUI.h"
 #include "panels/MainPanelUI.h"
+#include "panels/MaterialListUI.h"
+#include "panels/TemplatesUI.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenFile.h"
 #include "tests/support/ScriptedPopups.h"
+#include "tests/support/TestMain.h"
+#include "workspace/SurveyGridView.h"
+#include "workspace/SurveyView.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+#include <map>
+#include <string>
+#include <vector>
 
 TEST(MainMenuRules, GaugeItemsNeedAConnectionAndTheirOption)
 {
@@ -55,6 +71,7 @@ protected:
     void TearDown() override
     {
         platform::PLATFORM_SetOpenFileHook({});
+        platform::PLATFORM_SetOpenUrlHook({});
         platform::PLATFORM_SetDialogHook({});
         MAINPANEL_DiscardPanels();
     }
@@ -65,9 +82,9 @@ protected:
 TEST_F(MainMenu, ConnectItemFollowsTheGaugeTypeAndTheConnection)
 {
     MAINMENU_Connect_UpdateMenuItemsByGaugeType(0);
-    EXPECT_EQ(item(23).text().toStdString(), "Connect to Gauge");
+    EXPECT_EQ(item(23).text().toStdString(), "&Connect to Gauge");
     MAINMENU_Connect_UpdateMenuItemsByGaugeType(6);
-    EXPECT_EQ(item(23).text().toStdString(), "Connect to Vorlane Orbi Gauge");
+    EXPECT_EQ(item(23).text().toStdString(), "&Connect to Vorlane Orbi Gauge");
     EXPECT_FALSE(item(25).isEnabled());
 
     MAINMENU_Connect_UpdateConnectionState(2);
@@ -114,5 +131,99 @@ TEST_F(MainMenu, AReportWaitsForTheSurveyToBeSaved)
         EXPECT_EQ(popups->seen[0].title, "Save Survey");  // and no report dialog follows
         EXPECT_EQ(dialogs, 0) << n;
     }
+    SURVEY_SurveyDestroy();
+}
+
+TEST_F(MainMenu, AboutLinksOpenThroughTheDesktop)
+{
+    std::vector<std::string> opened;
+    platform::PLATFORM_SetOpenUrlHook([&](const std::string &url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::vector<std::string> hrefs;
+    platform::PLATFORM_SetDialogHook([&](QDialog &d) {
+        d.show();
+        for (const char *name : {"AboutWebSite", "AboutDownloads"}) {
+            auto *link = d.findChild<QLabel *>(QString::fromLatin1(name));
+            if (!link) {
+                ADD_FAILURE() << name << " missing";
+                continue;
+            }
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(link->text());
+            hrefs.push_back(m.captured(1).toStdString());
+            // A click on the link's text, as the user makes it.
+            const QPoint at(link->contentsRect().left() + 3, link->contentsRect().center().y());
+            QMouseEvent press(QEvent::MouseButtonPress, at, link->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, link->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(link, &press);
+            QApplication::sendEvent(link, &release);
+        }
+        const std::string path = testsupport::ArtifactsFolder() + "/about_box.png";
+        EXPECT_TRUE(d.grab().save(QString::fromStdString(path)));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    item(65).trigger();
+    ASSERT_EQ(hrefs.size(), 2u);
+    EXPECT_NE(hrefs[0], hrefs[1]);
+    for (const std::string &h : hrefs) EXPECT_EQ(h.rfind("https://", 0), 0u) << h;
+    EXPECT_EQ(opened, hrefs);
+}
+
+namespace {
+// The access keys of one menu's entries that are taken twice, as "key: first / second".
+std::vector<std::string> accessKeyClashes(const QList<QAction *> &actions)
+{
+    std::vector<std::string> clashes;
+    std::map<QKeySequence, QString> taken;
+    for (const QAction *a : actions) {
+        if (a->isSeparator()) continue;
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        if (key.isEmpty()) continue;
+        const auto [it, fresh] = taken.emplace(key, a->text());
+        if (!fresh)
+            clashes.push_back(key.toString().toStdString() + ": " + it->second.toStdString() + " / " + a->text().toStdString());
+    }
+    return clashes;
+}
+} // namespace
+
+TEST_F(MainMenu, AccessKeysAreUniqueWithinEveryMenu)
+{
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(6);  // the caption the program sets
+    QMenuBar &bar = *ghMainPanel->menus();
+    EXPECT_EQ(accessKeyClashes(bar.actions()), std::vector<std::string>{}) << "menu bar";
+    int menus = 0;
+    for (QAction *top : bar.actions()) {
+        QMenu *menu = top->menu();
+        if (!menu) continue;
+        ++menus;
+        EXPECT_EQ(accessKeyClashes(menu->actions()), std::vector<std::string>{}) << top->text().toStdString();
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            EXPECT_FALSE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString() << " has no access key";
+        }
+    }
+    EXPECT_EQ(menus, 6);
+
+    // The context menus: the survey views' and those of the list and template dialogs.
+    SURVEY_CreateDefaultBlankSurvey();
+    SURVEYVIEW_Init();
+    SURVEYVIEW_GridView_Create();
+    {
+        CommentsPanelUI comments(ghMainPanel);
+        MaterialListUI materials(ghMainPanel);
+        UserFieldListUI fields(ghMainPanel);
+        TemplateEditUI templateEdit(ghMainPanel);
+        TemplateManagerUI templates(ghMainPanel);
+        int contextMenus = 0;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->contextMenuPolicy() != Qt::ActionsContextMenu) continue;
+            ++contextMenus;
+            EXPECT_EQ(accessKeyClashes(w->actions()), std::vector<std::string>{}) << w->objectName().toStdString();
+        }
+        EXPECT_GE(contextMenus, 9);
+    }
+    SURVEYVIEW_Discard();
     SURVEY_SurveyDestroy();
 }

@@ -8,13 +8,16 @@
 #include "panels/MainPanelUI.h"
 #include "panels/ResultsOutputUI.h"
 #include "tests/support/ScriptedPopups.h"
+#include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <poll.h>
 #include <pty.h>
@@ -136,4 +139,108 @@ TEST_F(ResultsOutputSetupDialog, DefaultsAfterAYes)
     EXPECT_EQ(panel().value(C::CTRL_COM_PORT), 8);
     EXPECT_EQ(panel().value(C::CTRL_INCLUDE_THICKNESS), 1);
     EXPECT_EQ(panel().value(C::CTRL_TERMINATOR), '\n');
+}
+
+TEST_F(ResultsOutputSetupDialog, ResetSettingsOfferTheDefaultsAndOkSendsWithThem)
+{
+    auto popups = testsupport::InstallScriptedPopups();
+    gAppSettings.sResultsOutput = ResultsOutputSetup{};  // as a settings reset leaves it
+    setenv("TESSARA_COM8", getenv(("TESSARA_COM" + std::to_string(kPort)).c_str()), 1);
+    ResultsOutputSetup_LoadPanel();
+    // What the Defaults button gives, still switched off and dimmed.
+    EXPECT_EQ(panel().value(C::CTRL_ENABLE), 0);
+    EXPECT_FALSE(panel().control(C::CTRL_BAUD_RATE)->isEnabled());
+    const std::pair<int, int> shown[] = {{C::CTRL_COM_PORT, 8},         {C::CTRL_BAUD_RATE, 115200},
+                                         {C::CTRL_SEPARATOR, ','},      {C::CTRL_TERMINATOR, '\n'},
+                                         {C::CTRL_START_CHAR, 0},       {C::CTRL_INCLUDE_VALIDITY, 1},
+                                         {C::CTRL_INCLUDE_THICKNESS, 1}, {C::CTRL_INCLUDE_UNITS, 1},
+                                         {C::CTRL_INCLUDE_VELOCITY, 0}};
+    for (const auto &[control, value] : shown) EXPECT_EQ(panel().value(control), value) << "control " << control;
+
+    click(C::CTRL_ENABLE);
+    const std::string picture = testsupport::ArtifactsFolder() + "/results_output_after_reset.png";
+    EXPECT_TRUE(panel().grab().save(QString::fromStdString(picture)));
+    click(C::CTRL_OK);
+    const ResultsOutputSetup &s = gAppSettings.sResultsOutput;
+    EXPECT_EQ(s.lEnabled, 1);
+    EXPECT_EQ(s.lComPort, 8);
+    EXPECT_EQ(s.lBaudRate, 115200);
+    EXPECT_EQ(s.cSeparatorChar, ',');
+    EXPECT_EQ(s.cTerminatorChar, '\n');
+    EXPECT_TRUE(popups->seen.empty());
+    ASSERT_TRUE(RESULTSOUTPUT_IsRunning());
+    ResultsOutputRecord r{};
+    std::strcpy(r.thickness, "012.34");
+    std::strcpy(r.units, "mm");
+    r.flags = 1;
+    ASSERT_EQ(RESULTSOUTPUT_SendResults(&r), 0);
+    EXPECT_EQ(farSide(12), "V,012.34,mm,\n");
+    unsetenv("TESSARA_COM8");
+}
+
+TEST_F(ResultsOutputSetupDialog, APortThatCannotBeUsedIsToldToTheUser)
+{
+    constexpr int kMissing = 14;
+    setenv(("TESSARA_COM" + std::to_string(kMissing)).c_str(), "/nonexistent/ttyRESULTS", 1);
+    auto popups = testsupport::InstallScriptedPopups();
+    struct Case {
+        const char *what;
+        int port;
+        int baudRate;
+        const char *told;  // part of the message
+    };
+    const Case cases[] = {
+        {"a device that is not there", kMissing, 9600, "COM14 (/nonexistent/ttyRESULTS: "},
+        {"a port number without a device", 0, 9600, "COM0 (no such port)"},
+        {"stored without a baud rate", kPort, 0, "no baud rate set"},
+    };
+    for (const Case &c : cases) {
+        popups->seen.clear();
+        ResultsOutputSetup s{};
+        RESULTSOUTPUT_SetDefaults(&s);
+        s.lEnabled = 1;
+        s.lComPort = c.port;
+        s.lBaudRate = c.baudRate;
+        EXPECT_NE(ResultsOutputSetup_StartOutput(s), 0) << c.what;
+        EXPECT_FALSE(RESULTSOUTPUT_IsRunning()) << c.what;
+        ASSERT_EQ(popups->seen.size(), 1u) << c.what;
+        EXPECT_EQ(popups->seen[0].kind, "message");
+        EXPECT_EQ(popups->seen[0].title, "Results Output");
+        EXPECT_NE(popups->seen[0].text.find(c.told), std::string::npos) << popups->seen[0].text;
+    }
+
+    // Through the dialog: OK stores what the user chose and says the port did not open.
+    popups->seen.clear();
+    gAppSettings.sResultsOutput.lComPort = kMissing;
+    ResultsOutputSetup_LoadPanel();
+    click(C::CTRL_ENABLE);
+    click(C::CTRL_TEST_LINE);
+    ASSERT_EQ(popups->seen.size(), 1u) << "the test line";
+    click(C::CTRL_OK);
+    EXPECT_EQ(ResultsOutputSetup_Panel(), nullptr);
+    EXPECT_EQ(gAppSettings.sResultsOutput.lEnabled, 1);
+    ASSERT_EQ(popups->seen.size(), 2u) << "OK";
+    EXPECT_EQ(popups->seen[1].title, "Results Output");
+
+    // Switched off, nothing is started and nothing is said.
+    popups->seen.clear();
+    ResultsOutputSetup off{};
+    EXPECT_EQ(ResultsOutputSetup_StartOutput(off), 0);
+    EXPECT_TRUE(popups->seen.empty());
+    unsetenv(("TESSARA_COM" + std::to_string(kMissing)).c_str());
+}
+
+TEST_F(ResultsOutputSetupDialog, EscapeEndsItLikeCancelAndItOpensAgain)
+{
+    ResultsOutputSetup_LoadPanel();
+    click(C::CTRL_ENABLE);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel(), &escape);
+    EXPECT_EQ(ResultsOutputSetup_Panel(), nullptr);
+    EXPECT_EQ(gAppSettings.sResultsOutput.lEnabled, 0) << "nothing stored";
+
+    ResultsOutputSetup_LoadPanel();
+    ASSERT_NE(ResultsOutputSetup_Panel(), nullptr);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(panel().value(C::CTRL_ENABLE), 0);
 }

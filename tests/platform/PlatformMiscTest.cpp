@@ -1,11 +1,14 @@
 #include "platform/CalTime.h"
 #include "platform/Folders.h"
+#include "platform/OpenFile.h"
 #include "platform/SerialPortMap.h"
 #include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -91,4 +94,31 @@ TEST(Folders, DataFolderFollowsXdgAndRefusesUnusablePaths)
     for (const char *bad : {"", "/", "//", "relative/path", "/./"})
         EXPECT_FALSE(PLATFORM_IsUsableBaseFolder(bad)) << bad;
     EXPECT_TRUE(PLATFORM_IsUsableBaseFolder("/home/u/.local/share"));
+}
+
+TEST(OpenUrl, OnlyWebAddressesReachTheDesktop)
+{
+    std::vector<std::string> asked;
+    platform::PLATFORM_SetOpenUrlHook([&](const std::string &url) {
+        asked.push_back(url);
+        return true;
+    });
+    struct Case {
+        const char *url;
+        bool handedOn;
+    };
+    const Case cases[] = {
+        {"https://www.tessara.example/downloads/", true},
+        {"http://www.tessara.example/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/usr/bin/xterm", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        asked.clear();
+        EXPECT_EQ(platform::PLATFORM_OpenUrl(c.url), c.handedOn) << c.url;
+        EXPECT_EQ(asked.size(), c.handedOn ? 1u : 0u) << c.url;
+    }
+    platform::PLATFORM_SetOpenUrlHook({});
 }
