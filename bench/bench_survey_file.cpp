@@ -171,12 +171,13 @@ void BM_CsvReport(benchmark::State &state)
     const std::string path = f.dir.path().toStdString() + "/report.csv";
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const csvtext::FileSession session(path);  // as the report keeps its file open
+        csvtext::FileSession session(path);  // as the report writes its file
         if (REPORTCSV_WriteSurveyDetails(path, *f.survey) != 0) state.SkipWithError("report failed");
         for (const SurveyGroup &g : f.survey->groups) {
             REPORTCSV_WriteRecordDetails(path, g);
             REPORTCSV_WriteMeasurementList(path, g);
         }
+        if (session.Commit() != 0) state.SkipWithError("report not written");
         state.PauseTiming();
         bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
         state.ResumeTiming();
