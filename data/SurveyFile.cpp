@@ -187,7 +187,7 @@ int readGroup(SurveyFileIn &in, SurveyGroup *out, bool v2)
     for (double &d : g.reservedReal) d = r.f64();
     if (GAUGEINFO_DecodeFileFields(r, g.gaugeInfo, GaugeInfoFileOrder::SerialThenId) != TSR_ERR_NONE)
         return TSR_ERR_FREAD;
-    for (auto &t : g.gaugeComments) r.text(t);
+    for (auto &t : g.gaugeComments) r.text(t, sizeof t, 25);
     if (v2)
         for (auto &t : g.pointNames) r.text(t);
     g.nUserFields = r.i32();
@@ -343,7 +343,7 @@ int writeGroup(SurveyFileOut &out, const SurveyGroup *g)
     w.i32(g->reservedInt);
     for (double d : g->reservedReal) w.f64(d);
     GAUGEINFO_EncodeFileFields(w, g->gaugeInfo, GaugeInfoFileOrder::SerialThenId);
-    for (const auto &t : g->gaugeComments) w.text(t);
+    for (const auto &t : g->gaugeComments) w.text(t, 25);
     for (const auto &t : g->pointNames) w.text(t);
     // The user-field count comes first, although the points are written first.
     w.i32(static_cast<std::int32_t>(g->userFields ? g->userFields->size() : 0));

@@ -91,7 +91,9 @@ struct SurveyGroup {
     std::int32_t reservedInt;
     double reservedReal[3];
     GaugeInfo gaugeInfo;
-    char gaugeComments[8][25];
+    // 25 bytes each in files and frames, where a comment may fill its field; one more here
+    // for the terminating zero.
+    char gaugeComments[8][26];
     char pointNames[13][31];
     std::int32_t nUserFields;
     ListHandle<SurveyUserField> userFields;

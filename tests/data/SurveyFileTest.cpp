@@ -63,6 +63,7 @@ std::unique_ptr<Survey> richSurvey()
         g.refThickness = 10.5;
         g.gaugeInfo = {6, 123456u, 9, 200, 77, {1, 2, 3}, 1};
         std::strcpy(g.gaugeComments[7], "last comment");
+        std::strcpy(g.gaugeComments[3], "a comment of 25 chars....");  // fills its field
         std::strcpy(g.pointNames[12], "last name");
         g.mpoints = std::make_shared<std::vector<SurveyMPoint>>();
         g.userFields = std::make_shared<std::vector<SurveyUserField>>();
@@ -116,6 +117,7 @@ void expectSame(const Survey &a, const Survey &b)
         EXPECT_EQ(x.refThickness, y.refThickness);
         EXPECT_EQ(stored(x.gaugeInfo), y.gaugeInfo);
         EXPECT_STREQ(x.gaugeComments[7], y.gaugeComments[7]);
+        EXPECT_STREQ(x.gaugeComments[3], y.gaugeComments[3]);
         EXPECT_STREQ(x.pointNames[12], y.pointNames[12]);
         ASSERT_EQ(x.mpoints->size(), y.mpoints->size());
         for (std::size_t p = 0; p < x.mpoints->size(); ++p) {

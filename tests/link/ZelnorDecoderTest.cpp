@@ -446,6 +446,23 @@ TEST_F(ZelnorDecoder, RecordStreamBecomesSurveyObjectsWithProgressAndAnAckPerMes
     EXPECT_NEAR(static_cast<double>(b.measurement.timeStamp), static_cast<double>(platform::CALTIME_Now()), 5.0);
 }
 
+// A comment that fills its 25 bytes keeps all 25 characters, in the record as in its points.
+TEST_F(ZelnorDecoder, ACommentFillingItsFieldIsKeptWhole)
+{
+    const std::string full = "Weld seam heat zone B-12X";
+    ASSERT_EQ(full.size(), 25u);
+    RecordHeader h;
+    h.comments[2] = full;
+    RecordPoint p;
+    p.commentMask = 0x04;
+    transfer(SURVEYINSERT_MSG_RECORD_STARTED, {h.bytes(), p.bytes()});
+    const Survey *s = SURVEY_Get();
+    ASSERT_EQ(s->groups.size(), 1u);
+    EXPECT_EQ(std::string(s->groups[0].gaugeComments[2]), full);
+    ASSERT_EQ(s->groups[0].mpoints->size(), 1u);
+    EXPECT_EQ(std::string((*s->groups[0].mpoints)[0].notes), ", \r" + full);
+}
+
 TEST_F(ZelnorDecoder, GridRecordKeepsItsAxesAndTakesItsUnits)
 {
     RecordHeader h;
