@@ -59,11 +59,13 @@ void COMMENTS_Destroy() { gComments.reset(); }
 
 CommentList *COMMENTS_GetList() { return gComments.get(); }
 
-int COMMENTS_CreateDefaultList()
+int COMMENTS_CreateDefaultList() { return COMMENTS_CreateDefaultList(gComments.get()); }
+
+int COMMENTS_CreateDefaultList(CommentList *list)
 {
-    if (!gComments) return TSR_ERR_INVALID_OBJECT;
-    gComments->clear();
-    for (const CommentItem *c = aDefaultCommentsList; c->acText[0]; ++c) gComments->push_back(*c);
+    if (!list) return TSR_ERR_INVALID_OBJECT;
+    list->clear();
+    for (const CommentItem *c = aDefaultCommentsList; c->acText[0]; ++c) list->push_back(*c);
     return TSR_ERR_NONE;
 }
 
@@ -72,22 +74,26 @@ int COMMENTS_SaveCommentList() { return COMMENTS_WriteListFile(COMMENTS_GetListF
 int COMMENTS_LoadCommentListFromFile(const char *path) { return COMMENTS_ReadListFile(path); }
 int COMMENTS_SaveCommentListToFile(const char *path) { return COMMENTS_WriteListFile(path); }
 
-int COMMENTS_ReadListFile(const char *path)
+int COMMENTS_ReadListFile(const char *path) { return COMMENTS_ReadListFile(gComments.get(), path); }
+
+int COMMENTS_ReadListFile(CommentList *list, const char *path)
 {
-    if (!gComments) return TSR_ERR_INVALID_OBJECT;
+    if (!list) return TSR_ERR_INVALID_OBJECT;
     CommentList read;
     const int status = LISTFILE_Read(path, COMMENT_ITEM_SIZE, 0,
                                      [&](const std::uint8_t *bytes) { read.push_back(decode(bytes)); });
-    if (status == TSR_ERR_NONE) *gComments = std::move(read);
+    if (status == TSR_ERR_NONE) *list = std::move(read);
     return status;
 }
 
-int COMMENTS_WriteListFile(const char *path)
+int COMMENTS_WriteListFile(const char *path) { return COMMENTS_WriteListFile(gComments.get(), path); }
+
+int COMMENTS_WriteListFile(const CommentList *list, const char *path)
 {
-    if (!gComments) return TSR_ERR_INVALID_OBJECT;
+    if (!list) return TSR_ERR_INVALID_OBJECT;
     std::vector<std::uint8_t> items;
     platform::ByteWriter w(items);
-    for (const CommentItem &c : *gComments) {
+    for (const CommentItem &c : *list) {
         w.i32(c.lNumber);
         w.i32(c.lSelected);
         w.text(c.acText);

@@ -43,5 +43,9 @@ int COMMENTS_ReadListFile(const char *path);
 // Writes the live list through a temporary file. 0; 24 not written; 25 not created; 13 without
 // a list.
 int COMMENTS_WriteListFile(const char *path);
+// The same on a given list, such as the comment editor's copy; the live list is not touched.
+int COMMENTS_CreateDefaultList(CommentList *list);
+int COMMENTS_ReadListFile(CommentList *list, const char *path);
+int COMMENTS_WriteListFile(const CommentList *list, const char *path);
 // Full path of commentlist.dat.
 const char *COMMENTS_GetListFilePath();

@@ -26,13 +26,26 @@ template <typename T> long slot(const std::vector<T> &list, int index)
     return index - 1;
 }
 
-std::atomic<std::uint64_t> gRevision{1};
-void bumpRevision() { gRevision.fetch_add(1, std::memory_order_relaxed); }
+// What a change touched: the views of records and of B-scans each judge only their own part.
+enum Touched : unsigned { TOUCHED_INFO = 0, TOUCHED_RECORDS = 1, TOUCHED_BSCANS = 2, TOUCHED_ALL = 3 };
 
-void markChanged()
+std::atomic<std::uint64_t> gRevision{1};
+std::atomic<std::uint64_t> gRecordsRevision{1};
+std::atomic<std::uint64_t> gBScansRevision{1};
+
+void bumpRevision(unsigned touched)
+{
+    // Every change gets a number of its own, so a part's revision never comes back to a value a
+    // view has already seen.
+    const std::uint64_t r = gRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (touched & TOUCHED_RECORDS) gRecordsRevision.store(r, std::memory_order_relaxed);
+    if (touched & TOUCHED_BSCANS) gBScansRevision.store(r, std::memory_order_relaxed);
+}
+
+void markChanged(unsigned touched)
 {
     gSurvey->notSaved = 1;
-    bumpRevision();
+    bumpRevision(touched);
 }
 
 template <typename T> int cmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
@@ -54,14 +67,14 @@ int SURVEY_SurveyCreate(const SurveyInfo *info)
     s->info = info ? *info : SurveyInfo{};
     s->notSaved = 0;
     gSurvey = std::move(s);
-    bumpRevision();
+    bumpRevision(TOUCHED_ALL);
     return TSR_ERR_NONE;
 }
 
 int SURVEY_SurveyDestroy()
 {
     gSurvey.reset();
-    bumpRevision();
+    bumpRevision(TOUCHED_ALL);
     return TSR_ERR_NONE;
 }
 
@@ -80,10 +93,12 @@ Survey *SURVEY_Get() { return gSurvey.get(); }
 void SURVEY_Adopt(std::unique_ptr<Survey> survey)
 {
     gSurvey = std::move(survey);
-    bumpRevision();
+    bumpRevision(TOUCHED_ALL);
 }
 
 std::uint64_t SURVEY_GetRevision() { return gRevision.load(std::memory_order_relaxed); }
+std::uint64_t SURVEY_GetRecordsRevision() { return gRecordsRevision.load(std::memory_order_relaxed); }
+std::uint64_t SURVEY_GetBScansRevision() { return gBScansRevision.load(std::memory_order_relaxed); }
 
 int SURVEY_SetNotSaved(int flag)
 {
@@ -114,7 +129,7 @@ int SURVEY_SetSurveyInfo(const SurveyInfo *src)
 {
     if (!gSurvey || !src) return TSR_ERR_INVALID_OBJECT;
     gSurvey->info = *src;
-    markChanged();
+    markChanged(TOUCHED_INFO);
     return TSR_ERR_NONE;
 }
 
@@ -138,7 +153,7 @@ int SURVEY_GroupInsert(SurveyGroup *record)
     if (!record->userFields) record->userFields = std::make_shared<std::vector<SurveyUserField>>();
     record->lSize = SURVEYGROUP_LSIZE;
     gSurvey->groups.push_back(*record);
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -164,7 +179,7 @@ int SURVEY_ReplaceGroupByIndex(const SurveyGroup *src, int index)
     SurveyGroup *g = groupAt(index);
     if (!g || !src) return TSR_ERR_INVALID_OBJECT;
     *g = *src;
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -174,7 +189,7 @@ int SURVEY_DeleteGroupByIndex(int index)
     long i = slot(gSurvey->groups, index);
     if (i < 0) return TSR_ERR_INVALID_OBJECT;
     gSurvey->groups.erase(gSurvey->groups.begin() + i);
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -188,7 +203,7 @@ int SURVEY_UserFieldInsert(SurveyUserField *field)
     if (!g->userFields) g->userFields = std::make_shared<std::vector<SurveyUserField>>();
     field->lSize = SURVEYUSERFIELD_LSIZE;
     g->userFields->push_back(*field);
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -197,7 +212,7 @@ static int insertPoint(SurveyGroup *g, SurveyMPoint *point)
     if (!g->mpoints) g->mpoints = std::make_shared<std::vector<SurveyMPoint>>();
     point->lSize = SURVEYMPOINT_LSIZE;
     g->mpoints->push_back(*point);
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -237,7 +252,7 @@ int SURVEY_ReplaceGroupMPointByIndex(const SurveyMPoint *src, int recordIndex, i
     long i = slot(*g->mpoints, mpointIndex);
     if (i < 0) return TSR_ERR_INVALID_OBJECT;
     (*g->mpoints)[static_cast<std::size_t>(i)] = *src;
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -248,7 +263,7 @@ int SURVEY_DeleteGroupMPointByIndex(int recordIndex, int mpointIndex)
     long i = slot(*g->mpoints, mpointIndex);
     if (i < 0) return TSR_ERR_INVALID_OBJECT;
     g->mpoints->erase(g->mpoints->begin() + i);
-    markChanged();
+    markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
 }
 
@@ -297,7 +312,7 @@ int SURVEY_MPoint_Sort(Survey *survey, int recordIndex)
         return TSR_ERR_NONE;  // received order is the order
     }
     // Stable: points with equal keys (every live-logged point) keep the order they came in.
-    bumpRevision();
+    bumpRevision(TOUCHED_RECORDS);
     std::stable_sort(g.mpoints->begin(), g.mpoints->end(),
                      [compare](const SurveyMPoint &a, const SurveyMPoint &b) { return compare(a, b) < 0; });
     return TSR_ERR_NONE;
@@ -371,7 +386,7 @@ int SURVEY_SortByGroup(int order)
     default:
         return 1;
     }
-    bumpRevision();
+    bumpRevision(TOUCHED_RECORDS);
     std::stable_sort(gSurvey->groups.begin(), gSurvey->groups.end(), before);
     return TSR_ERR_NONE;
 }
@@ -385,7 +400,7 @@ int SURVEY_BScanInsert(SurveyBScan *bscan)
     if (!bscan->points) bscan->points = std::make_shared<std::vector<Measurement>>();
     bscan->lSize = SURVEYBSCAN_LSIZE;
     gSurvey->bscans.push_back(*bscan);
-    markChanged();
+    markChanged(TOUCHED_BSCANS);
     return TSR_ERR_NONE;
 }
 
@@ -407,7 +422,7 @@ int SURVEY_ReplaceBScanByIndex(const SurveyBScan *src, int index)
     long i = slot(gSurvey->bscans, index);
     if (i < 0) return TSR_ERR_INVALID_OBJECT;
     gSurvey->bscans[static_cast<std::size_t>(i)] = *src;
-    markChanged();
+    markChanged(TOUCHED_BSCANS);
     return TSR_ERR_NONE;
 }
 
@@ -417,7 +432,7 @@ int SURVEY_DeleteBScanByIndex(int index)
     long i = slot(gSurvey->bscans, index);
     if (i < 0) return TSR_ERR_INVALID_OBJECT;
     gSurvey->bscans.erase(gSurvey->bscans.begin() + i);
-    markChanged();
+    markChanged(TOUCHED_BSCANS);
     return TSR_ERR_NONE;
 }
 
@@ -428,6 +443,6 @@ int SURVEY_BScanMPointInsert(const ListHandle<Measurement> &points, const Measur
         return TSR_ERR_INVALID_OBJECT;
     }
     points->push_back(*m);
-    markChanged();
+    markChanged(TOUCHED_BSCANS);
     return TSR_ERR_NONE;
 }

@@ -155,9 +155,14 @@ int SURVEY_SurveyDestroy();
 void SURVEY_CreateDefaultBlankSurvey();
 Survey *SURVEY_Get();
 // A number that changes whenever the survey's records, points or B-scans may have moved or
-// changed (any insert, delete, replace, sort, or a new survey). Views that address objects by
-// position compare it before acting on what they show.
+// changed (any insert, delete, replace, sort, or a new survey), or its details were replaced.
 std::uint64_t SURVEY_GetRevision();
+// The revision of the last change to the records (with their points and user fields), and of
+// the last change to the B-scans; both move with a new survey. Views that address objects by
+// position keep the one their rows were built from and compare it before acting on a row, so a
+// change to the B-scans does not stop a command on the records, nor the other way round.
+std::uint64_t SURVEY_GetRecordsRevision();
+std::uint64_t SURVEY_GetBScansRevision();
 // Installs a survey built elsewhere (an opened file) as the current one; the previous one goes.
 void SURVEY_Adopt(std::unique_ptr<Survey> survey);
 int SURVEY_SetNotSaved(int flag);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -30,9 +31,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -427,7 +431,36 @@ void TemplateEditPanel_ShowDetails()
     }
 }
 
-QString thickness(double v) { return QString::number(v, 'f', editImperial() ? 3 : 2); }
+std::optional<QLocale> gUserLocale;  // tests only; otherwise the desktop's
+
+QLocale userLocale() { return gUserLocale ? *gUserLocale : QLocale::system(); }
+
+// A Ref. or Min. value as the table shows it: the desktop's decimal sign, the units' decimals.
+// (The process runs with LC_NUMERIC "C"; that is for files and gauges, not for the user.)
+QString thickness(double v)
+{
+    QLocale l = userLocale();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(v, 'f', editImperial() ? 3 : 2);
+}
+
+// A typed Ref. or Min. as a number: written the desktop's way, or with a decimal point where that
+// cannot be read as grouping. Thicknesses never need thousands separators, so none is read: "2,5"
+// on a desktop that writes 2.5 is not a number rather than 25.
+std::optional<double> typedThickness(const QString &text)
+{
+    const QString t = text.trimmed();
+    QLocale user = userLocale();
+    std::vector<QLocale> readers{user};
+    if (user.groupSeparator() != QLatin1String(".")) readers.push_back(QLocale::c());
+    for (QLocale &l : readers) {
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        bool ok = false;
+        const double v = l.toDouble(t, &ok);
+        if (ok && std::isfinite(v)) return v;
+    }
+    return std::nullopt;
+}
 
 void TemplateEditPanel_FillMPointTable()
 {
@@ -539,11 +572,22 @@ template <std::size_t N> void nameField(char (&field)[N], const QString &text)
     if (!field[0]) platform::copyText(field, "new");
 }
 
-double thicknessCell(const QString &text)
+// The value of a Ref. or Min. cell. While the cell shows the stored value that value stands
+// (the shown one is rounded); a typed number within the units' range is taken; anything else is
+// refused with a message and the stored value stays (text read as 0 would switch the check off).
+double thicknessCell(const QString &text, double stored, const char *column)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return std::clamp(ok ? v : 0.0, 0.0, editImperial() ? 20.0 : 500.0);
+    if (text == thickness(stored)) return stored;
+    const double max = editImperial() ? 20.0 : 500.0;
+    if (const std::optional<double> v = typedThickness(text); v && *v >= 0.0 && *v <= max) return *v;
+    const QLocale l = userLocale();
+    const std::string message = QStringLiteral("'%1' is not a valid %2 value.\rEnter a number from %3 to %4.")
+                                    .arg(text.trimmed(), QLatin1String(column), l.toString(0), l.toString(static_cast<int>(max)))
+                                    .toStdString();
+    // Told once the table has finished the edit: a popup's own event loop must not run while
+    // the cell's editor is still handing its text over.
+    QTimer::singleShot(0, gEdit.panel, [message] { platform::MessagePopup("Edit Template", message); });
+    return stored;
 }
 
 void cbTemplateEditMPointTable()
@@ -554,8 +598,8 @@ void cbTemplateEditMPointTable()
     if (row < 0 || row >= static_cast<int>(points.size())) return;
     TemplateMPoint pt = points[static_cast<std::size_t>(row)];
     nameField(pt.acName, cellText(t, row, 0));
-    pt.dReference = thicknessCell(cellText(t, row, 1));
-    pt.dMinimum = thicknessCell(cellText(t, row, 2));
+    pt.dReference = thicknessCell(cellText(t, row, 1), pt.dReference, "Ref.");
+    pt.dMinimum = thicknessCell(cellText(t, row, 2), pt.dMinimum, "Min.");
     tableCellRef(pt.acCellRef, cellText(t, row, 3));
     pt.lSize = TEMPLATE_MPOINT_SIZE;
     points[static_cast<std::size_t>(row)] = pt;
@@ -799,6 +843,12 @@ void cbTemplateEdit(int page, int control, int event)
 } // namespace
 
 void TEMPLATES_SetSecondsTimer(std::function<double()> timer) { gSecondsTimer = std::move(timer); }
+
+void TEMPLATES_SetUserLocale(const QLocale *locale)
+{
+    if (locale) gUserLocale = *locale;
+    else gUserLocale.reset();
+}
 
 int UserFieldList_DisplayPanel(int, std::vector<TemplateListItem> *items)
 {

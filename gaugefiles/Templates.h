@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QLocale;
+
 // The values of the create dialog; reset to the defaults at every opening.
 struct TemplateCreateSettings {
     char acName[TEMPLATE_NAME_LEN] = {};
@@ -48,6 +50,9 @@ constexpr double USERFIELDLIST_TIMEOUT_S = 20.0;
 // The seconds timer the time-out is measured on (a steady clock); tests replace it. An empty
 // function restores the steady clock.
 void TEMPLATES_SetSecondsTimer(std::function<double()> timer);
+// The number format of the template editor's point table is the desktop's (QLocale::system());
+// tests give another one, or null for the desktop's again.
+void TEMPLATES_SetUserLocale(const QLocale *locale);
 
 // The Setup menu's create-template command: create, edit, then save under the template's name.
 void TEMPLATES_CreateNewTemplate();

@@ -1,5 +1,6 @@
 #include "panels/ListTableDialog.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <algorithm>
 #include <QCloseEvent>
@@ -52,6 +53,17 @@ QPushButton *ListTableDialog::button(int control) const
 {
     const auto it = m_buttons.find(control);
     return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void ListTableDialog::commitOpenEdit()
+{
+    const QModelIndex index = table->currentIndex();
+    // These tables hold no cell widgets: a widget on a cell is its open editor.
+    QWidget *editor = index.isValid() ? table->indexWidget(index) : nullptr;
+    if (!editor) return;
+    QAbstractItemDelegate *delegate = table->itemDelegateForIndex(index);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 int ListTableDialog::activeRow() const { return table->currentRow() + 1; }

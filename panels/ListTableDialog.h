@@ -29,6 +29,9 @@ public:
     std::function<void(int control, int event)> controlCallback;
     std::function<void(int event)> panelCallback;
 
+    // Puts the text of a cell still being edited into the table and ends the edit, so that an
+    // action on the rows takes what the user typed along.
+    void commitOpenEdit();
     // The row of the active cell, from 1; 0 when there is none.
     int activeRow() const;
     void setActiveRow(int row);

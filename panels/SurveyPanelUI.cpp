@@ -13,6 +13,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 EditorPanelUI::EditorPanelUI(QWidget *parent) : QDialog(parent) { setModal(true); }
 
 QWidget *EditorPanelUI::control(int number) const
@@ -102,20 +105,57 @@ QLineEdit *EditorPanelUI::addLine(int number, const char *name, int maxLength)
     return l;
 }
 
-QPlainTextEdit *EditorPanelUI::addText(int number, const char *name, int maxLength)
+QByteArray EditorPanelUI::storedNotes(const QString &text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return s.toLocal8Bit();
+}
+
+QPlainTextEdit *EditorPanelUI::addText(int number, const char *name, int maxBytes)
 {
     auto *t = new QPlainTextEdit(this);
     t->setObjectName(QString::fromLatin1(name));
     t->setTabChangesFocus(true);
     t->setMaximumHeight(80);
-    // A text box has no length limit of its own: cut what is typed beyond it.
-    connect(t, &QPlainTextEdit::textChanged, this, [t, maxLength] {
-        const QString s = t->toPlainText();
-        if (s.size() > maxLength) {
-            const QSignalBlocker block(t);
-            t->setPlainText(s.left(maxLength));
-            t->moveCursor(QTextCursor::End);
+    // A text box has no limit of its own. The field counts bytes, and a line break takes two of
+    // them, so the box counts the same way: of what is typed or pasted it keeps what still fits
+    // and refuses the rest, where it was inserted. The rest of the text is never touched, and
+    // what the box shows is what OK stores.
+    auto accepted = std::make_shared<QString>();
+    connect(t, &QPlainTextEdit::textChanged, this, [t, maxBytes, accepted] {
+        const QString now = t->toPlainText();
+        if (storedNotes(now).size() <= maxBytes) {
+            *accepted = now;
+            return;
         }
+        const QString &before = *accepted;
+        const qsizetype common = std::min(before.size(), now.size());
+        qsizetype head = 0;
+        while (head < common && before[head] == now[head]) ++head;
+        qsizetype tail = 0;
+        while (tail < common - head && before[before.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+        const qsizetype inserted = now.size() - head - tail;
+        // The longest start of the insertion that fits.
+        auto fits = [&](qsizetype k) { return storedNotes(now.left(head + k) + now.right(tail)).size() <= maxBytes; };
+        qsizetype lo = 0, hi = inserted;
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (fits(mid)) lo = mid;
+            else hi = mid - 1;
+        }
+        if (lo > 0 && now[head + lo - 1].isHighSurrogate()) --lo;
+        QTextCursor cursor(t->document());
+        cursor.setPosition(static_cast<int>(head + lo));
+        cursor.setPosition(static_cast<int>(head + inserted), QTextCursor::KeepAnchor);
+        {
+            const QSignalBlocker block(t);
+            cursor.removeSelectedText();
+        }
+        t->setTextCursor(cursor);
+        *accepted = t->toPlainText();
     });
     t->installEventFilter(this);
     m_controls[number] = t;

@@ -47,13 +47,17 @@ public:
 
     // Fills a two-column table of labels and values.
     static void fillTable(QTableWidget *table, const std::vector<std::pair<QString, QString>> &rows);
+    // Notes as their fields store them: every line break as CR LF, in the local 8-bit encoding.
+    // A notes box counts its limit in these bytes.
+    static QByteArray storedNotes(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void report(int control, int event);
     QLineEdit *addLine(int number, const char *name, int maxLength);
-    QPlainTextEdit *addText(int number, const char *name, int maxLength);
+    // A multi-line notes box holding at most `maxBytes` stored bytes (storedNotes).
+    QPlainTextEdit *addText(int number, const char *name, int maxBytes);
     QDoubleSpinBox *addNumber(int number, const char *name);
     QPushButton *addButton(int number, const char *name, const QString &caption);
     QTableWidget *addTable(int number, const char *name);

@@ -95,13 +95,21 @@ bool moveItem(std::vector<Item> &list, int row, int step, Number Item::*number)
 
 // --- comments -------------------------------------------------------------------------------------
 
-void CommentsPanel_PopulateTable(CommentsPanelUI &panel)
+// The comment editor works on a copy: the live list is what the gauges are sent, and it changes
+// only on OK. The table's first rows show the copy; what the user types there stays in the
+// table until OK or Save reads it.
+struct CommentsEditor {
+    CommentsPanelUI &panel;
+    CommentList copy;
+};
+
+void CommentsPanel_PopulateTable(CommentsEditor &ed)
 {
-    const CommentList &list = *COMMENTS_GetList();
-    panel.label->setText(QStringLiteral("Comments List (%1 items)").arg(list.size()));
+    ed.panel.label->setText(QStringLiteral("Comments List (%1 items)").arg(ed.copy.size()));
     for (int row = 0; row < kCommentRows; ++row)
-        setCell(panel.table, row, 0,
-                row < static_cast<int>(list.size()) ? QString::fromLatin1(list[static_cast<std::size_t>(row)].acText) : QString());
+        setCell(ed.panel.table, row, 0,
+                row < static_cast<int>(ed.copy.size()) ? QString::fromLatin1(ed.copy[static_cast<std::size_t>(row)].acText)
+                                                       : QString());
 }
 
 void CommentsPanel_SetupTable(CommentsPanelUI &panel)
@@ -109,32 +117,57 @@ void CommentsPanel_SetupTable(CommentsPanelUI &panel)
     panel.table->setRowCount(kCommentRows);
 }
 
-// The table's rows become the list: 8 comments, empty rows included.
-void CommentsPanel_ReadTable(CommentsPanelUI &panel)
+// The table's rows become the copy: 8 comments, empty rows included.
+void CommentsPanel_ReadTable(CommentsEditor &ed)
 {
-    CommentList &list = *COMMENTS_GetList();
-    list.clear();
+    ed.panel.commitOpenEdit();
+    ed.copy.clear();
     for (int row = 0; row < kCommentRows; ++row) {
         CommentItem c;
-        filteredText(c.acText, cellText(panel.table, row, 0));
-        list.push_back(c);
+        filteredText(c.acText, cellText(ed.panel.table, row, 0));
+        ed.copy.push_back(c);
     }
 }
 
-void cbCommentsControls(CommentsPanelUI &panel, int control, int event)
+// Exchanges comments `row` and `row + step` (from 1) of the copy, each place keeping its number,
+// and their texts as the table shows them, typed or not. False at an end of the list.
+bool CommentsPanel_MoveItem(CommentsEditor &ed, int row, int step)
+{
+    ed.panel.commitOpenEdit();
+    const int other = row + step;
+    // A comment beyond the table's rows is only in the copy.
+    auto text = [&ed](int r) {
+        return r <= kCommentRows ? cellText(ed.panel.table, r - 1, 0) : QString::fromLatin1(ed.copy[static_cast<std::size_t>(r - 1)].acText);
+    };
+    auto setText = [&ed](int r, const QString &t) {
+        if (r <= kCommentRows) setCell(ed.panel.table, r - 1, 0, t);
+        else filteredText(ed.copy[static_cast<std::size_t>(r - 1)].acText, t);
+    };
+    if (row < 1 || other < 1 || row > static_cast<int>(ed.copy.size()) || other > static_cast<int>(ed.copy.size())) return false;
+    const QString a = text(row), b = text(other);
+    moveItem(ed.copy, row, step, &CommentItem::lNumber);
+    setText(row, b);
+    setText(other, a);
+    return true;
+}
+
+void cbCommentsControls(CommentsEditor &ed, int control, int event)
 {
     using UI = CommentsPanelUI;
-    CommentList &list = *COMMENTS_GetList();
+    CommentsPanelUI &panel = ed.panel;
     if (control == UI::CTRL_TABLE && event == UI::EVENT_DELETE_ENTRY) {
+        // The comment stays, emptied; the other rows keep what was typed into them.
+        panel.commitOpenEdit();
         const int row = panel.activeRow();
-        if (row >= 1 && row <= static_cast<int>(list.size())) list[static_cast<std::size_t>(row - 1)].acText[0] = 0;
-        CommentsPanel_PopulateTable(panel);
+        if (row >= 1 && row <= static_cast<int>(ed.copy.size())) ed.copy[static_cast<std::size_t>(row - 1)].acText[0] = 0;
+        if (row >= 1) setCell(panel.table, row - 1, 0, QString());
         return;
     }
     if (event != UI::EVENT_COMMIT) return;
     switch (control) {
     case UI::CTRL_OK:
-        CommentsPanel_ReadTable(panel);
+        CommentsPanel_ReadTable(ed);
+        *COMMENTS_GetList() = ed.copy;
         if (COMMENTS_SaveCommentList() != TSR_ERR_NONE)
             platform::ShowFileNotWritten("Comments", COMMENTS_GetListFilePath());
         panel.done(QDialog::Accepted);
@@ -145,36 +178,33 @@ void cbCommentsControls(CommentsPanelUI &panel, int control, int event)
     case UI::CTRL_LOAD: {
         const std::string path = chooseListFile("Open Comments List", false);
         if (path.empty()) break;
-        if (COMMENTS_LoadCommentListFromFile(path.c_str()) != TSR_ERR_NONE)
+        if (COMMENTS_ReadListFile(&ed.copy, path.c_str()) != TSR_ERR_NONE)
             platform::MessagePopup("Comments", "Could not load Comment List.\rThis is not a Comment List file.");
         else
-            CommentsPanel_PopulateTable(panel);
+            CommentsPanel_PopulateTable(ed);
         break;
     }
     case UI::CTRL_SAVE: {
-        CommentsPanel_ReadTable(panel);
+        CommentsPanel_ReadTable(ed);
         const std::string path = chooseListFile("Save Comments List", true);
         if (path.empty()) break;
-        if (COMMENTS_SaveCommentListToFile(path.c_str()) != TSR_ERR_NONE)
+        if (COMMENTS_WriteListFile(&ed.copy, path.c_str()) != TSR_ERR_NONE)
             platform::MessagePopup("Comments", "Could not save Comments List");
         else
-            CommentsPanel_PopulateTable(panel);
+            CommentsPanel_PopulateTable(ed);
         break;
     }
     case UI::CTRL_DEFAULTS:
         if (askDefaults("Comments List", "Load default Comments list?")) {
-            COMMENTS_CreateDefaultList();
-            CommentsPanel_PopulateTable(panel);
+            COMMENTS_CreateDefaultList(&ed.copy);
+            CommentsPanel_PopulateTable(ed);
         }
         break;
     case UI::CTRL_MOVE_DOWN:
     case UI::CTRL_MOVE_UP: {
         const int row = panel.activeRow();
         const int step = control == UI::CTRL_MOVE_DOWN ? 1 : -1;
-        if (moveItem(list, row, step, &CommentItem::lNumber)) {
-            CommentsPanel_PopulateTable(panel);
-            panel.setActiveRow(row + step);
-        }
+        if (CommentsPanel_MoveItem(ed, row, step)) panel.setActiveRow(row + step);
         break;
     }
     default:
@@ -374,9 +404,10 @@ int CommentsPanel_DisplayPanel()
 {
     if (!COMMENTS_GetList()) return 1;
     CommentsPanelUI panel(QApplication::activeWindow());
+    CommentsEditor ed{panel, *COMMENTS_GetList()};
     CommentsPanel_SetupTable(panel);
-    CommentsPanel_PopulateTable(panel);
-    panel.controlCallback = [&panel](int control, int event) { cbCommentsControls(panel, control, event); };
+    CommentsPanel_PopulateTable(ed);
+    panel.controlCallback = [&ed](int control, int event) { cbCommentsControls(ed, control, event); };
     panel.panelCallback = [&panel](int event) {
         if (event == ListTableDialog::EVENT_CLOSE) panel.done(QDialog::Rejected);
     };

@@ -1,8 +1,7 @@
 #pragma once
 // The editors of the comment and material velocity lists, opened from the File menu. Both are
-// modal. The comment editor works on the live comment list (list-level actions change it at
-// once; OK stores the table and saves commentlist.dat); the material editor works on a copy and
-// replaces and saves the live list only on OK.
+// modal and work on a copy of their list: OK replaces the live list (the one sent to the gauges)
+// and saves it; Cancel and the close box leave it as it was when the editor opened.
 
 #include <cstddef>
 

@@ -31,9 +31,9 @@ constexpr Column kColumns[5] = {{"No.", 60}, {"Name", 130}, {"Date", 100}, {"Poi
 
 QAction *gEntries[6] = {};
 int (*gExport)(const SurveyBScan *) = nullptr;
-// The survey revision the list was built from: a command on a row built from an older survey
+// The B-scans revision the rows were built from: a command on a row built from older B-scans
 // would act on whatever now sits at that position.
-std::uint64_t gShownRevision = 0;
+std::uint64_t gRowsRevision = 0;
 
 QTreeWidget *tree() { return ghMainPanel ? ghMainPanel->bscanTree : nullptr; }
 
@@ -65,11 +65,13 @@ QAction *addEntry(QTreeWidget *t, const char *label, void (*handler)(), const ch
 bool selected(SurveyBScan &b, int &position)
 {
     QTreeWidget *t = tree();
-    if (!t || !SURVEY_Get() || !t->currentItem()) return false;
-    if (gShownRevision != SURVEY_GetRevision()) {
+    if (!t || !SURVEY_Get()) return false;
+    // Only a change to the B-scans makes these rows stale; edits of records do not.
+    if (gRowsRevision != SURVEY_GetBScansRevision()) {
         SURVEYBSCANVIEW_PopulateBScanList(SURVEY_Get(), SURVEYVIEW_SELECT_CURRENT);
         return false;
     }
+    if (!t->currentItem()) return false;
     position = t->currentItem()->data(0, kRoleValue).toInt();
     return position > 0 && SURVEY_GetBScanByIndex(&b, position) == TSR_ERR_NONE;
 }
@@ -119,7 +121,7 @@ int SURVEYBSCANVIEW_PopulateBScanList(Survey *survey, int mode)
     if (previous < 0) previous = 0;
     t->hide();
     t->clear();
-    gShownRevision = SURVEY_GetRevision();
+    gRowsRevision = SURVEY_GetBScansRevision();
     const int n = static_cast<int>(survey->bscans.size());
     if (ghMainPanel) ghMainPanel->surveyTabs->setTabText(2, QStringLiteral("B-Scans (%1)").arg(n));
     if (n == 0) {

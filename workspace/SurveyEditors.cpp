@@ -83,10 +83,10 @@ QString SURVEYEDIT_FieldText(const char *field, std::size_t size)
     return QString::fromLocal8Bit(field, static_cast<qsizetype>(strnlen(field, size)));
 }
 
-void SURVEYEDIT_SetField(char *field, std::size_t size, const QString &text)
+// Bytes into a field, bounded and terminated.
+static void setFieldBytes(char *field, std::size_t size, const QByteArray &bytes)
 {
     if (size == 0) return;
-    QByteArray bytes = text.toLocal8Bit();
     std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), size - 1);
     // Never cut a multi-byte character in two.
     if (n < static_cast<std::size_t>(bytes.size()))
@@ -94,6 +94,8 @@ void SURVEYEDIT_SetField(char *field, std::size_t size, const QString &text)
     std::memset(field, 0, size);
     std::memcpy(field, bytes.constData(), n);
 }
+
+void SURVEYEDIT_SetField(char *field, std::size_t size, const QString &text) { setFieldBytes(field, size, text.toLocal8Bit()); }
 
 QString SURVEYEDIT_NotesText(const char *field, std::size_t size)
 {
@@ -104,10 +106,8 @@ QString SURVEYEDIT_NotesText(const char *field, std::size_t size)
 
 void SURVEYEDIT_SetNotes(char *field, std::size_t size, const QString &text)
 {
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    SURVEYEDIT_SetField(field, size, s);
+    // The notes boxes count their limit in these same bytes, so nothing they show is cut here.
+    setFieldBytes(field, size, EditorPanelUI::storedNotes(text));
 }
 
 void SURVEYEDIT_SetCommentPicker(std::function<int(char *out, std::size_t outSize)> picker) { gCommentPicker = std::move(picker); }

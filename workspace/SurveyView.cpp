@@ -40,9 +40,11 @@ std::unique_ptr<platform::TSQ<int>> gQueue;
 std::unique_ptr<QObject> gQueueContext;
 SurveyViewHooks gHooks;
 int gSortName = 0, gSortPoints = 0, gSortDate = 0;
-// The survey revision the trees were built from: a command on a row built from an older survey
-// would address whatever now sits at that position, so it is refused.
-std::uint64_t gShownRevision = 0;
+// The records revision each tree's rows were built from: a command on a row built from older
+// records would address whatever now sits at that position, so it is refused. The point tree is
+// also rebuilt alone (on record selection), so it keeps its own.
+std::uint64_t gRecordRowsRevision = 0;
+std::uint64_t gPointRowsRevision = 0;
 
 QAction *gGroupProperties = nullptr, *gGroupRename = nullptr, *gGroupDelete = nullptr;
 QAction *gPointView = nullptr, *gPointProperties = nullptr, *gPointRename = nullptr, *gPointDelete = nullptr;
@@ -195,9 +197,12 @@ bool selectedPositions(int &record, int &point, bool needPoint)
 {
     record = point = -1;
     if (!groupTree() || !SURVEY_Get()) return false;
-    if (gShownRevision != SURVEY_GetRevision()) {
-        // The survey changed since the trees were built (a dropped refresh): show it as it is and
-        // let the user choose again rather than act on whatever now sits at that position.
+    // A point is found through both trees: the record row gives its record.
+    const std::uint64_t now = SURVEY_GetRecordsRevision();
+    if (gRecordRowsRevision != now || (needPoint && gPointRowsRevision != now)) {
+        // The records changed since these rows were built (a refresh still queued or dropped):
+        // show them as they are and let the user choose again rather than act on whatever now
+        // sits at that position. Changes to the B-scans or the survey details do not count.
         SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
         return false;
     }
@@ -287,6 +292,8 @@ int SURVEYVIEW_GroupList_Populate(Survey *survey, int mode, int *selected)
     const int previous = activeRow(tree);
     const QSignalBlocker block(tree);
     tree->clear();
+    // Taken before the records are read: a change while they are read leaves the rows stale.
+    gRecordRowsRevision = SURVEY_GetRecordsRevision();
     const int n = static_cast<int>(survey->groups.size());
     if (ghMainPanel)
         ghMainPanel->treeHeading->setText(QStringLiteral("Survey Records (%1 %2)").arg(n).arg(n == 1 ? "Record" : "Records"));
@@ -323,6 +330,7 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
     const int previous = activeRow(tree);
     tree->setUpdatesEnabled(false);
     tree->clear();
+    gPointRowsRevision = SURVEY_GetRecordsRevision();
     auto caption = [](int m) {
         if (ghMainPanel) ghMainPanel->surveyTabs->setTabText(0, QStringLiteral("Measurements (%1)").arg(m));
     };
@@ -391,7 +399,6 @@ int SURVEYVIEW_RefreshGroupAndMPointViews(int groupMode, int pointMode)
     SURVEYVIEW_MPointList_Populate(SURVEY_Get(), pointMode, selected);
     if (gHooks.gridRefresh) gHooks.gridRefresh();
     SURVEYVIEW_UpdateLogToGroupLabel();
-    gShownRevision = SURVEY_GetRevision();
     return TSR_ERR_NONE;
 }
 

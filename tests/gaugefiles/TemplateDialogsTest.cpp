@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -61,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        TEMPLATES_SetUserLocale(nullptr);
         TEMPLATES_SetSecondsTimer({});
         MATERIALLIST_Destroy();
     }
@@ -471,6 +474,79 @@ TEST_F(Templates, EditorTablesAndExcelCellsKeepCleanedTexts)
     EXPECT_STREQ(t.hMPoints[1].acCellRef, "B7");
     EXPECT_STREQ(t.acExcelCellRef[1], "ZZ12");
     EXPECT_STREQ(t.acExcelTemplate, "report.xlt");
+}
+
+// Ref. and Min. cells read numbers the way the user's desktop writes them and refuse, with a
+// message, anything else: the cell's value stays (a text read as 0 would switch the check off).
+TEST_F(Templates, EditorPointThicknessCellsTakeTheDesktopsNumbersAndRefuseTheRest)
+{
+    using UI = TemplateEditUI;
+    const QLocale english(QLocale::English, QLocale::UnitedStates), german(QLocale::German, QLocale::Germany),
+        french(QLocale::French, QLocale::France);
+    struct Case {
+        const QLocale *locale;
+        bool imperial;
+        int column;  // 1 Ref., 2 Min.
+        const char *typed;
+        double stored;  // 1.25 when refused
+        const char *shown;
+    };
+    const Case cases[] = {
+        {&english, false, 1, "2.5", 2.5, "2.50"},
+        {&english, false, 2, " 3.25 ", 3.25, "3.25"},
+        {&german, false, 1, "2,5", 2.5, "2,50"},
+        {&french, false, 2, "2.5", 2.5, "2,50"},  // a decimal point is no grouping there
+        {&german, false, 1, "2.5", 1.25, "1,25"},  // but here it is
+        {&english, false, 1, "2,5", 1.25, "1.25"},
+        {&english, false, 1, "abc", 1.25, "1.25"},
+        {&english, false, 2, "", 1.25, "1.25"},
+        {&english, false, 2, "-1", 1.25, "1.25"},
+        {&english, false, 1, "500", 500.0, "500.00"},
+        {&english, false, 1, "500.5", 1.25, "1.25"},
+        {&english, false, 2, "0", 0.0, "0.00"},
+        {&english, true, 1, "0.125", 0.125, "0.125"},
+        {&english, true, 1, "20.5", 1.25, "1.250"},
+        {&german, true, 2, "0,0625", 0.0625, "0,063"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + c.locale->name().toStdString() + (c.imperial ? " inch" : " mm"));
+        TEMPLATES_SetUserLocale(c.locale);
+        TemplateData t = sampleTemplate();
+        t.eUnits = c.imperial ? 1 : 0;
+        for (TemplateMPoint &pt : t.hMPoints) pt.dReference = pt.dMinimum = 1.25;
+        popups->seen.clear();
+        QString shown;
+        run<UI>([&] { return TemplateEditPanel_DisplayPanel(0, &t); }, [&](UI &p) {
+            setCellText(p.tables[0], 1, c.column, c.typed);
+            QCoreApplication::processEvents();  // the refusal is told once the edit is over
+            shown = p.tables[0]->item(1, c.column)->text();
+            p.ok->click();
+        });
+        const TemplateMPoint &pt = t.hMPoints[1];
+        EXPECT_DOUBLE_EQ(c.column == 1 ? pt.dReference : pt.dMinimum, c.stored);
+        EXPECT_DOUBLE_EQ(c.column == 1 ? pt.dMinimum : pt.dReference, 1.25) << "the other cell stays";
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        const bool refused = c.stored == 1.25;
+        ASSERT_EQ(popups->seen.size(), refused ? 1u : 0u);
+        if (refused) EXPECT_EQ(popups->seen[0].title, "Edit Template");
+    }
+}
+
+TEST_F(Templates, EditorPointThicknessRefusalSaysWhatItTakes)
+{
+    using UI = TemplateEditUI;
+    TemplateData t = sampleTemplate();
+    t.hMPoints[0].dReference = 2.555;  // shown rounded, kept whole
+    run<UI>([&] { return TemplateEditPanel_DisplayPanel(0, &t); }, [&](UI &p) {
+        setCellText(p.tables[0], 0, 1, "abc");
+        QCoreApplication::processEvents();
+        setCellText(p.tables[0], 0, 0, "Renamed");  // the row is read again: the shown 2.56 is not
+        p.ok->click();
+    });
+    ASSERT_EQ(popups->seen.size(), 1u);
+    EXPECT_EQ(popups->seen[0].text, "'abc' is not a valid Ref. value.\rEnter a number from 0 to 500.");
+    EXPECT_STREQ(t.hMPoints[0].acName, "Renamed");
+    EXPECT_EQ(t.hMPoints[0].dReference, 2.555);
 }
 
 TEST_F(Templates, EditorListEditingLimitsAndCancel)

@@ -20,10 +20,13 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 using testsupport::PopupAnswer;
@@ -91,9 +94,8 @@ TEST_F(ListEditors, CommentOkStoresEightFilteredRows)
     EXPECT_EQ(ReadFile(COMMENTS_GetListFilePath()).size(), 12u + 8 * 33) << "saved to commentlist.dat";
 }
 
-TEST_F(ListEditors, CommentListActionsAndCancel)
+TEST_F(ListEditors, CommentMovesAndDeleteShowInTheTable)
 {
-    const std::string before = ReadFile(COMMENTS_GetListFilePath());
     popups->answers.push_back(PopupAnswer{1});  // Load default Comments list? Ok
     const int rc = run<CommentsPanelUI>(CommentsPanel_DisplayPanel, [](CommentsPanelUI &p) {
         select(p, 1);
@@ -104,6 +106,7 @@ TEST_F(ListEditors, CommentListActionsAndCancel)
         EXPECT_EQ(p.activeRow(), 2) << "the active cell follows the text";
         select(p, 8);
         click(p, CommentsPanelUI::CTRL_MOVE_DOWN);  // nor does the last
+        EXPECT_EQ(p.table->item(7, 0)->text(), QStringLiteral("Plated (repaired)"));
         select(p, 3);
         p.table->findChild<QAction *>(QStringLiteral("DeleteEntry"))->trigger();
         EXPECT_EQ(p.table->item(2, 0)->text(), QString());
@@ -111,17 +114,111 @@ TEST_F(ListEditors, CommentListActionsAndCancel)
         EXPECT_EQ(p.table->item(2, 0)->text(), QStringLiteral("Deep Pitting"));
         select(p, 1);
         click(p, CommentsPanelUI::CTRL_MOVE_DOWN);
-        click(p, CommentsPanelUI::CTRL_CANCEL);
+        click(p, CommentsPanelUI::CTRL_OK);
     });
-    EXPECT_EQ(rc, 1);
-    // List-level actions stay in the live list; the file waits for an OK.
+    EXPECT_EQ(rc, 0);
     const CommentList &list = *COMMENTS_GetList();
     ASSERT_EQ(list.size(), 8u);
     EXPECT_STREQ(list[0].acText, "Light Pitting");
-    EXPECT_EQ(list[0].lNumber, 0);
     EXPECT_STREQ(list[1].acText, "Surface Corrosion");
-    EXPECT_EQ(list[1].lNumber, 1);
-    EXPECT_EQ(ReadFile(COMMENTS_GetListFilePath()), before);
+    EXPECT_STREQ(list[2].acText, "Deep Pitting");
+}
+
+// The live list is what the gauges are sent: Cancel or the close box leaves it, and its file, as
+// they were when the editor opened, whatever was done to the table.
+TEST_F(ListEditors, CommentCancelLeavesTheLiveListAsItWas)
+{
+    CommentList mine;
+    for (int i = 0; i < 10; ++i) {
+        CommentItem c;
+        c.lNumber = 10 + i;
+        std::snprintf(c.acText, sizeof c.acText, "Mine %d", i + 1);
+        mine.push_back(c);
+    }
+    const std::string other = testsupport::TempHome() + "/other.dat";
+    CommentList otherList(3);
+    std::strcpy(otherList[0].acText, "Other");
+    ASSERT_EQ(COMMENTS_WriteListFile(&otherList, other.c_str()), TSR_ERR_NONE);
+
+    struct Case {
+        const char *what;
+        std::function<void(CommentsPanelUI &, testsupport::ScriptedPopups &)> act;
+        int row;  // a row the action changes in the table
+        const char *shown;
+        bool closeBox;
+    };
+    const Case cases[] = {
+        {"Move down", [](CommentsPanelUI &p, testsupport::ScriptedPopups &) { select(p, 1); click(p, CommentsPanelUI::CTRL_MOVE_DOWN); }, 0, "Mine 2", false},
+        {"Move up", [](CommentsPanelUI &p, testsupport::ScriptedPopups &) { select(p, 8); click(p, CommentsPanelUI::CTRL_MOVE_UP); }, 7, "Mine 7", true},
+        {"Delete", [](CommentsPanelUI &p, testsupport::ScriptedPopups &) {
+             select(p, 2);
+             p.table->findChild<QAction *>(QStringLiteral("DeleteEntry"))->trigger();
+         }, 1, "", false},
+        {"Defaults", [](CommentsPanelUI &p, testsupport::ScriptedPopups &pops) {
+             pops.answers.push_back(PopupAnswer{1});
+             click(p, CommentsPanelUI::CTRL_DEFAULTS);
+         }, 0, "Surface Corrosion", false},
+        {"Load", [other](CommentsPanelUI &p, testsupport::ScriptedPopups &pops) {
+             PopupAnswer chosen;
+             chosen.text = other;
+             chosen.fileResult = platform::FILE_EXISTING_SELECTED;
+             pops.answers.push_back(chosen);
+             click(p, CommentsPanelUI::CTRL_LOAD);
+         }, 0, "Other", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        *COMMENTS_GetList() = mine;
+        ASSERT_EQ(COMMENTS_SaveCommentList(), TSR_ERR_NONE);
+        const std::string file = ReadFile(COMMENTS_GetListFilePath());
+        QString shown;
+        const int rc = run<CommentsPanelUI>(CommentsPanel_DisplayPanel, [&](CommentsPanelUI &p) {
+            c.act(p, *popups);
+            shown = p.table->item(c.row, 0)->text();
+            if (c.closeBox) p.close();
+            else click(p, CommentsPanelUI::CTRL_CANCEL);
+        });
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << "the action showed in the table";
+        const CommentList &live = *COMMENTS_GetList();
+        ASSERT_EQ(live.size(), mine.size());
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            EXPECT_STREQ(live[i].acText, mine[i].acText) << i;
+            EXPECT_EQ(live[i].lNumber, mine[i].lNumber) << i;
+        }
+        EXPECT_EQ(ReadFile(COMMENTS_GetListFilePath()), file);
+    }
+}
+
+// Text typed into rows and not yet stored moves with its row; the other rows keep theirs, and
+// a cell still being edited counts as typed.
+TEST_F(ListEditors, CommentMoveKeepsTypedText)
+{
+    const int rc = run<CommentsPanelUI>(CommentsPanel_DisplayPanel, [](CommentsPanelUI &p) {
+        type(p, 0, 0, "Bolt missing");
+        type(p, 5, 0, "Weld");
+        select(p, 1);
+        click(p, CommentsPanelUI::CTRL_MOVE_DOWN);
+        EXPECT_EQ(p.table->item(0, 0)->text(), QStringLiteral("Light Pitting"));
+        EXPECT_EQ(p.table->item(1, 0)->text(), QStringLiteral("Bolt missing"));
+        EXPECT_EQ(p.table->item(5, 0)->text(), QStringLiteral("Weld"));
+        // Still in the cell's editor when Move up is pressed.
+        select(p, 5);
+        p.table->editItem(p.table->item(4, 0));
+        auto *editor = qobject_cast<QLineEdit *>(p.table->indexWidget(p.table->model()->index(4, 0)));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("Crack"));
+        click(p, CommentsPanelUI::CTRL_MOVE_UP);
+        EXPECT_EQ(p.table->item(3, 0)->text(), QStringLiteral("Crack"));
+        EXPECT_EQ(p.table->item(4, 0)->text(), QStringLiteral("Delamination"));
+        EXPECT_EQ(p.activeRow(), 4);
+        click(p, CommentsPanelUI::CTRL_OK);
+    });
+    EXPECT_EQ(rc, 0);
+    const CommentList &list = *COMMENTS_GetList();
+    ASSERT_EQ(list.size(), 8u);
+    const char *expected[8] = {"Light Pitting", "Bolt missing", "Deep Pitting", "Crack", "Delamination", "Weld", "Coatings Missing", "Plated repaired"};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_STREQ(list[i].acText, expected[i]) << i;
 }
 
 TEST_F(ListEditors, LoadingTheWrongFileSaysSoAndKeepsTheComments)

@@ -3,10 +3,12 @@
 #include "workspace/SurveyEditors.h"
 
 #include "data/TextStrings.h"
-#include "platform/CalTime.h"
+#include "panels/BScanUI.h"
 #include "panels/SurveyPanelUI.h"
+#include "platform/CalTime.h"
 #include "tests/support/DialogHook.h"
 #include "tests/support/ScriptedPopups.h"
+#include "workspace/BScanDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 using testsupport::DialogHook;
 using testsupport::PopupAnswer;
@@ -473,4 +476,124 @@ TEST_F(SurveyEditorsTest, LongTextsNeverOverrunTheirFields)
     EXPECT_STREQ(field, "abcd\xc3\xa9");
     SURVEYEDIT_SetNotes(field, sizeof field, QStringLiteral("1234\n5678"));
     EXPECT_STREQ(field, "1234\r\n5");
+}
+
+namespace {
+
+// Types into a notes box one key at a time; a line break is the Return key.
+void typeInto(QPlainTextEdit *box, const QString &text)
+{
+    for (const QChar c : text) {
+        const bool enter = c == QLatin1Char('\n');
+        QKeyEvent key(QEvent::KeyPress, enter ? Qt::Key_Return : Qt::Key_unknown, Qt::NoModifier, enter ? QString() : QString(c));
+        QApplication::sendEvent(box, &key);
+    }
+}
+
+QPlainTextEdit *notesBox(EditorPanelUI &ui, int control) { return qobject_cast<QPlainTextEdit *>(ui.control(control)); }
+
+} // namespace
+
+// Every notes box counts what its 255-byte field stores, a line break as CR LF: what it shows
+// when OK is pressed is stored byte for byte.
+TEST_F(SurveyEditorsTest, NotesBoxesRefuseWhatTheFieldCannotHoldAndOkStoresWhatTheyShow)
+{
+    // 254 characters in ten lines: 263 bytes once stored, 9 too many.
+    QString typed;
+    for (int line = 0; line < 9; ++line) typed += QString(26, QChar(u'a' + line)) + QLatin1Char('\n');
+    typed += QStringLiteral("jjjjjjjjjjj");
+    ASSERT_EQ(typed.size(), 254);
+    const QString kept = typed.left(245);  // the last nine keystrokes do not fit
+    ASSERT_EQ(EditorPanelUI::storedNotes(kept).size(), 254);
+
+    // Each dialog with a notes box: opens it on empty notes, lets `drive` type and close it, and
+    // gives back the stored notes.
+    using Drive = std::function<void(EditorPanelUI &, int notes, int ok)>;
+    struct Dialog {
+        const char *what;
+        std::function<std::string(const Drive &)> open;
+    };
+    auto hooked = [](const Drive &drive, int notes, int ok) {
+        return std::make_unique<DialogHook>([drive, notes, ok](QDialog &d) {
+            drive(static_cast<EditorPanelUI &>(d), notes, ok);
+            return d.result();
+        });
+    };
+    const Dialog dialogs[] = {
+        {"record notes", [&](const Drive &drive) {
+             SurveyGroup g = record(RECORD_TYPE_LINEAR);
+             auto hook = hooked(drive, SurveyGroupEditUI::CTRL_NOTES, SurveyGroupEditUI::CTRL_OK);
+             EXPECT_EQ(SurveyGroupEdit_DisplayPanel(&g), 0);
+             return std::string(g.comments);
+         }},
+        {"point notes", [&](const Drive &drive) {
+             SurveyMPoint p{};
+             auto hook = hooked(drive, SurveyMPointEditUI::CTRL_NOTES, SurveyMPointEditUI::CTRL_OK);
+             EXPECT_EQ(SurveyMPointEdit_DisplayPanel(&p, 0), 0);
+             return std::string(p.notes);
+         }},
+        {"survey notes", [&](const Drive &drive) {
+             SurveyInfo info{};
+             auto hook = hooked(drive, SurveyInfoEditUI::CTRL_NOTES, SurveyInfoEditUI::CTRL_OK);
+             EXPECT_EQ(SurveyInfoEdit_DisplayPanel(&info), 0);
+             return std::string(info.notes);
+         }},
+        {"B-scan notes", [&](const Drive &drive) {
+             SurveyBScan b{};
+             auto hook = hooked(drive, BScanNotesUI::CTRL_NOTES, BScanNotesUI::CTRL_CLOSE);
+             EXPECT_EQ(BScanNotes_DisplayPanel(&b), 0);
+             return std::string(b.notes);
+         }},
+        {"B-scan properties notes", [&](const Drive &drive) {
+             SurveyBScan b{};
+             auto hook = hooked(drive, BScanPropertiesUI::CTRL_NOTES, BScanPropertiesUI::CTRL_OK);
+             EXPECT_EQ(BScanProperties_DisplayPanel(&b), 0);
+             return std::string(b.notes);
+         }},
+    };
+    for (const Dialog &dialog : dialogs) {
+        SCOPED_TRACE(dialog.what);
+        QString shown;
+        const std::string stored = dialog.open([&](EditorPanelUI &ui, int notes, int ok) {
+            typeInto(notesBox(ui, notes), typed);
+            shown = ui.text(notes);
+            press(ui, ok);
+        });
+        EXPECT_EQ(shown, kept);
+        EXPECT_EQ(stored, EditorPanelUI::storedNotes(kept).toStdString());
+        EXPECT_EQ(stored.size(), 254u);
+    }
+}
+
+TEST_F(SurveyEditorsTest, ANotesBoxKeepsWhatFitsOfAnInsertionAndLeavesTheRestOfTheText)
+{
+    SurveyMPointEditUI ui;
+    QPlainTextEdit *box = notesBox(ui, SurveyMPointEditUI::CTRL_NOTES);
+    struct Case {
+        const char *what;
+        QString start;
+        int at;  // cursor position of the insertion
+        QString inserted, expected;
+    };
+    const QString x250(250, u'x'), y253(253, u'y');
+    const Case cases[] = {
+        {"a paste in the middle", x250, 100, QStringLiteral("AB\nCD"), x250.left(100) + QStringLiteral("AB\n") + x250.mid(100)},
+        {"a line break needs two bytes", y253, 253, QStringLiteral("\n"), y253},
+        {"a two-byte character", y253, 0, QString::fromUtf8("\xc3\xa9"), y253},
+        {"a one-byte character", y253, 0, QStringLiteral("z"), QStringLiteral("z") + y253},
+        {"text that fits", QStringLiteral("ab"), 1, QStringLiteral("\n\n"), QStringLiteral("a\n\nb")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        box->setPlainText(c.start);
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(c.at);
+        box->setTextCursor(cursor);
+        box->insertPlainText(c.inserted);
+        EXPECT_EQ(box->toPlainText(), c.expected);
+        EXPECT_LE(EditorPanelUI::storedNotes(box->toPlainText()).size(), 254);
+    }
+    // Notes longer than the field, from elsewhere, are shown as they will be stored.
+    ui.setText(SurveyMPointEditUI::CTRL_NOTES, QString(300, u'n'));
+    EXPECT_EQ(box->toPlainText(), QString(254, u'n'));
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/MainPanel.h"
 #include "panels/MainPanelUI.h"
 #include "tests/support/ScriptedPopups.h"
+#include "workspace/SurveyBScanView.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <cstring>
+#include <functional>
 
 using testsupport::PopupAnswer;
 
@@ -32,6 +34,8 @@ protected:
     }
     void TearDown() override
     {
+        SURVEYVIEW_SetHooks({});
+        SURVEYBSCANVIEW_SetExportHook(nullptr);
         SURVEYVIEW_Discard();
         SURVEY_SurveyDestroy();
         MAINPANEL_DiscardPanels();
@@ -219,4 +223,172 @@ TEST_F(SurveyViewTest, CommandsRefuseRowsOfASurveyThatHasSinceChanged)
     cbGroupContextMenu_Delete();
     EXPECT_EQ(popups->seen.back().text, "Confirm delete of Record 'newcomer'");
     EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"second"}));
+}
+
+namespace {
+
+// Counts what reaches the dialogs and graphs the views hand over to.
+struct Reached {
+    int editGroup = 0, editMPoint = 0, ascan = 0, exports = 0;
+};
+Reached gReached;
+
+void installCountingHooks()
+{
+    gReached = {};
+    SurveyViewHooks hooks;
+    hooks.editGroup = [](SurveyGroup &) { return ++gReached.editGroup, 1; };
+    hooks.editMPoint = [](SurveyMPoint &, int) { return ++gReached.editMPoint, 1; };
+    hooks.loggedAScanClear = [] { ++gReached.ascan; };
+    hooks.loggedAScanShow = [](const SurveyMPoint &) { ++gReached.ascan; };
+    SURVEYVIEW_SetHooks(hooks);
+    SURVEYBSCANVIEW_SetExportHook([](const SurveyBScan *) { return ++gReached.exports, 0; });
+}
+
+// Each command of the three views, as the user gives it, and whether it reached its dialog.
+struct Command {
+    const char *what;
+    std::function<void()> give;
+    int Reached::*counter;
+};
+
+std::vector<Command> commands()
+{
+    auto doubleClick = [](QTreeWidget *tree) {
+        if (QTreeWidgetItem *item = tree->currentItem()) Q_EMIT tree->itemDoubleClicked(item, 0);
+    };
+    return {
+        {"Ctrl+P on a record", cbGroupContextMenu_Properties, &Reached::editGroup},
+        {"double click on a point", [doubleClick] { doubleClick(ghMainPanel->pointTree); }, &Reached::ascan},
+        {"Ctrl+E on a point", cbMPointContextMenu_Properties, &Reached::editMPoint},
+        {"Export of a B-scan", cbBScanContextMenu_Export, &Reached::exports},
+    };
+}
+
+bool acts(const Command &c)
+{
+    const int before = gReached.*c.counter;
+    c.give();
+    return gReached.*c.counter == before + 1;
+}
+
+} // namespace
+
+// An edit made through one view rebuilds that view; the rows of the other views still describe
+// the survey, so their next command acts at once.
+TEST_F(SurveyViewTest, AnEditInOneViewLeavesTheOtherViewsWorking)
+{
+    struct Edit {
+        const char *what;
+        std::function<void(testsupport::ScriptedPopups &)> make;
+    };
+    const Edit edits[] = {
+        {"rename a record", [](auto &p) { p.answers = {PopupAnswer{0, "Renamed"}}; cbGroupContextMenu_Rename(); }},
+        {"delete a record", [](auto &p) { p.answers = {PopupAnswer{1}}; cbGroupContextMenu_Delete(); }},
+        {"rename a point", [](auto &p) { p.answers = {PopupAnswer{0, "pp"}}; cbMPointContextMenu_Rename(); }},
+        {"delete a point", [](auto &p) { p.answers = {PopupAnswer{1}}; cbMPointContextMenu_Delete(); }},
+        {"sort the records", [](auto &) { SURVEYVIEW_HeaderClicked(1); }},
+        {"rename a B-scan", [](auto &p) { p.answers = {PopupAnswer{0, "bb"}}; cbBScanContextMenu_Rename(); }},
+        {"delete a B-scan", [](auto &p) { p.answers = {PopupAnswer{1}}; cbBScanContextMenu_Delete(); }},
+        {"change the survey details", [](auto &) {
+             SurveyInfo info{};
+             std::strcpy(info.title, "New title");
+             SURVEY_SetSurveyInfo(&info);
+         }},
+    };
+    for (const Edit &e : edits) {
+        for (const Command &c : commands()) {
+            SCOPED_TRACE(std::string(e.what) + ", then " + c.what);
+            SurveyInfo info{};
+            SURVEY_SurveyCreate(&info);
+            addRecord("A", {point("a1"), point("a2")});
+            addRecord("B", {point("b1"), point("b2")});
+            for (const char *name : {"S1", "S2"}) {
+                SurveyBScan b{};
+                std::strcpy(b.name, name);
+                SURVEY_BScanInsert(&b);
+            }
+            installCountingHooks();
+            refresh();
+            SURVEYBSCANVIEW_PopulateBScanList(SURVEY_Get(), SURVEYVIEW_SELECT_FIRST);
+            e.make(*popups);
+            EXPECT_TRUE(acts(c));
+        }
+    }
+}
+
+// Rows built from a survey that has since changed are refused once, and the view shows the
+// survey as it is; a change to another part of the survey refuses nothing.
+TEST_F(SurveyViewTest, OnlyAViewWhoseRowsAreStaleRefusesItsCommand)
+{
+    struct Change {
+        const char *what;
+        std::function<void()> make;  // behind the views' backs: no refresh follows
+        bool recordsStale, bscansStale;
+    };
+    const Change changes[] = {
+        {"a record replaced", [] {
+             SurveyGroup g{};
+             SURVEY_GetGroupByIndex(&g, 2);
+             SURVEY_ReplaceGroupByIndex(&g, 1);
+         }, true, false},
+        {"a point logged", [] {
+             SurveyMPoint p = point("logged");
+             SURVEY_GroupMPointInsert(&p);
+         }, true, false},
+        {"a B-scan transferred", [] {
+             SurveyBScan b{};
+             std::strcpy(b.name, "S0");
+             SURVEY_BScanInsert(&b);
+         }, false, true},
+        {"the survey details", [] {
+             SurveyInfo info{};
+             SURVEY_SetSurveyInfo(&info);
+         }, false, false},
+        {"a new survey", [] {
+             SurveyInfo info{};
+             SURVEY_SurveyCreate(&info);
+             addRecord("A", {point("a1")});
+             SurveyBScan b{};
+             SURVEY_BScanInsert(&b);
+         }, true, true},
+    };
+    for (const Change &ch : changes) {
+        for (const Command &c : commands()) {
+            SCOPED_TRACE(std::string(ch.what) + ", then " + c.what);
+            SurveyInfo info{};
+            SURVEY_SurveyCreate(&info);
+            addRecord("A", {point("a1"), point("a2")});
+            addRecord("B", {point("b1")});
+            SurveyBScan b{};
+            SURVEY_BScanInsert(&b);
+            installCountingHooks();
+            refresh();
+            SURVEYBSCANVIEW_PopulateBScanList(SURVEY_Get(), SURVEYVIEW_SELECT_FIRST);
+            ch.make();
+            const bool stale = c.counter == &Reached::exports ? ch.bscansStale : ch.recordsStale;
+            EXPECT_EQ(acts(c), !stale);
+            // Refused rows were rebuilt, so the same command now acts.
+            EXPECT_TRUE(acts(c));
+        }
+    }
+}
+
+TEST_F(SurveyViewTest, APointTreeRebuiltUnderAStaleRecordTreeIsNotActedOn)
+{
+    installCountingHooks();
+    addRecord("A", {point("a1")});
+    addRecord("B", {point("b1")});
+    refresh();
+    // The records change and their refresh has not come yet; picking a record rebuilds only the
+    // point tree, from a position the stale record tree gave.
+    SURVEY_DeleteGroupByIndex(1);
+    addRecord("C", {point("c1")});
+    selectRecord(1);
+    points().setCurrentItem(points().topLevelItem(0));
+    cbMPointContextMenu_Properties();
+    EXPECT_EQ(gReached.editMPoint, 0);
+    EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"B", "C"}));
+    cbMPointContextMenu_Properties();
+    EXPECT_EQ(gReached.editMPoint, 1);
 }
