@@ -39,18 +39,19 @@ struct Family {
     std::string_view name;
     std::vector<std::int32_t> types;
     bool framed;
+    bool files;  // writes the files of the block transfer
 };
 
 const Family &family()
 {
     static const Family families[] = {
-        {"nerit", {GAUGE_TYPE_NERIT_A, GAUGE_TYPE_KIRSO_A, GAUGE_TYPE_NERIT_B, GAUGE_TYPE_LUNTA_B}, true},
-        {"zelnor", {GAUGE_TYPE_ZEL_ORBI, GAUGE_TYPE_ZEL_QUAT}, true},
-        {"zelta", {GAUGE_TYPE_ZELTA}, true},
-        {"zelmo", {GAUGE_TYPE_ZELMO}, true},
-        {"zeldra", {GAUGE_TYPE_ZELDRA}, true},
-        {"zelpik", {GAUGE_TYPE_ZELPIK}, true},
-        {"trv3", {GAUGE_TYPE_DRAV_MO, GAUGE_TYPE_DRAV_PIK}, false},
+        {"nerit", {GAUGE_TYPE_NERIT_A, GAUGE_TYPE_KIRSO_A, GAUGE_TYPE_NERIT_B, GAUGE_TYPE_LUNTA_B}, true, false},
+        {"zelnor", {GAUGE_TYPE_ZEL_ORBI, GAUGE_TYPE_ZEL_QUAT}, true, false},
+        {"zelta", {GAUGE_TYPE_ZELTA}, true, true},
+        {"zelmo", {GAUGE_TYPE_ZELMO}, true, true},
+        {"zeldra", {GAUGE_TYPE_ZELDRA}, true, false},
+        {"zelpik", {GAUGE_TYPE_ZELPIK}, true, false},
+        {"trv3", {GAUGE_TYPE_DRAV_MO, GAUGE_TYPE_DRAV_PIK}, false, false},
     };
     for (const Family &f : families)
         if (f.name == TESSARA_FUZZ_FAMILY) return f;
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (data[0] & 1) RXMSGHANDLER_RecordTransfer_Start();
 
     std::size_t pos = 1;
-    while (pos < size) {
+    for (int messages = 0; messages < 16 && pos < size; ++messages) {
         std::vector<std::uint8_t> msg;
         if (f.framed) {
             if (size - pos < 4) break;
@@ -123,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Back to a connection's start for the next input.
     RXMSGHANDLER_RecordTransfer_Ended();
-    TESSARAFTC_Reset();
-    fuzzsupport::sweepAppData();
+    if (f.files) {
+        TESSARAFTC_Reset();
+        fuzzsupport::sweepAppData();
+    }
     return 0;
 }

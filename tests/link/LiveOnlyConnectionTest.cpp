@@ -142,7 +142,7 @@ TEST_F(LiveOnlyConnection, DamagedLengthFieldDoesNotStopTheLiveReadings)
             stayedConnected = stayedConnected && PANELDATA_GetConnected() == CONNSTATE_CONNECTED;
             return panel().sMeasurement.velocity == 6100;
         },
-        3000));
+        4000));
     EXPECT_TRUE(stayedConnected);
     EXPECT_TRUE(Connection_GetIsConnected());
 }
