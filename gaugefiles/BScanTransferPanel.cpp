@@ -4,6 +4,7 @@
 #include "data/SurveyInsertThread.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
+#include "gaugefiles/RecordTransferPanel_ZELNOR.h"
 #include "gaugefiles/RecordTransferPanel_ZELTAMO.h"
 #include "gaugefiles/TransferPanelCore.h"
 #include "link/SendToGauge.h"
@@ -46,6 +47,8 @@ int BScanTransfer_DisplayPanel(const std::vector<GaugeFileEntry> &list,
         // As for the ZELTA records: a stalled read ends, and files that did not arrive are named.
         v.onWatchdog = [] { SENDTOGAUGE_AbortRecordTransfer(); };
         v.reportNotWhole = ZELTAMO_ReportFilesNotWhole;
+    } else {
+        v.reportNotWhole = ZELFOR_ReportFilesNotWhole;
     }
     return xferpanel::Run(gPanel, v, list, filesInSurvey);
 }

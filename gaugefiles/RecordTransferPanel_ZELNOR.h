@@ -3,6 +3,7 @@
 // record file as messages, which the family decoder turns into survey objects for the survey
 // insert thread (acknowledging each message) while the panel follows the progress.
 
+#include "gaugefiles/TransferPanelCore.h"
 #include "link/TransferQueues.h"
 
 #include <vector>
@@ -19,3 +20,9 @@ int RecordTransferZELFOR_DisplayPanel(const std::vector<GaugeFileEntry> &list,
 // open.
 void RecordTransferZELFOR_ClosePanel();
 void RecordTransferZELFOR_Timeout();
+
+// The message at the end of a streamed transfer (records, and the ZELNOR B-scans) that names the
+// files that did not arrive whole, of `total`. Their part that arrived stays in the survey, so
+// each name says how much of it came.
+void ZELFOR_ReportFilesNotWhole(const xferpanel::Variant &v, const std::vector<xferpanel::FileNotWhole> &files,
+                                std::size_t total);

@@ -244,10 +244,13 @@ void cbTemplateTransferEvent()
             TemplateTransfer_SendNextTemplate();
             break;
         case RECXFER_COMMAND_FAILED:
-            platform::MessagePopup("Template Transfer",
-                                   "The Templates failed to transfer the the gauge.\rThe transfer has been aborted.");
+            // The transfer ends before the message shows: the message's own event loop runs this
+            // callback again, and the queue-empty event that follows the failure must find nothing
+            // left to send.
             gXfer.work.clear();
             TemplateTransfer_Close();
+            platform::MessagePopup("Template Transfer",
+                                   "The Templates failed to transfer the the gauge.\rThe transfer has been aborted.");
             return;
         default:
             break;

@@ -128,6 +128,8 @@ void fileEnded(Panel &p, const RecXferEvent &ev)
     const bool counts = ev.lHeaderCount == 1 && ev.lPointCount >= e.lPoints;
     const bool nothingLost = lost == f.lostAtRequest;
     f.whole = counts && nothingLost;
+    f.pointsArrived = ev.lPointCount;
+    f.objectsLost = !nothingLost;
     if (!counts)
         LogPrintf("%s Transfer Incomplete [%s] %d of %d points", kindText(p), name.c_str(),
                   ev.lPointCount, e.lPoints);
@@ -236,7 +238,7 @@ std::vector<FileNotWhole> filesNotWhole(const GaugeFileList &list, const std::ve
         if (files[i].notRequested)
             out.push_back({FileName(list[i]), true});
         else if ((flags & GAUGEFILE_REQUESTED) && !files[i].whole)
-            out.push_back({FileName(list[i]), false});
+            out.push_back({FileName(list[i]), false, files[i].pointsArrived, list[i].lPoints, files[i].objectsLost});
     }
     return out;
 }

@@ -27,6 +27,11 @@ namespace xferpanel {
 struct FileNotWhole {
     std::string name;
     bool notRequested = false;  // its name cannot be sent to the gauge
+    // Streamed files, whose part that arrived stays in the survey: the points that came of the
+    // ones the gauge listed, and whether objects were lost on their way into the survey.
+    std::int32_t pointsArrived = 0;
+    std::int32_t pointsListed = 0;
+    bool objectsLost = false;
 };
 
 struct Variant {
@@ -67,6 +72,8 @@ struct FileState {
     std::uint32_t lostBeforeImport = 0;
     std::uint32_t lostAfterImport = 0;
     bool notRequested = false;        // the request could not be sent: left out
+    std::int32_t pointsArrived = 0;   // streamed files: points received since the header
+    bool objectsLost = false;         // streamed files: the survey refused some of its objects
 };
 
 struct Panel {

@@ -8,10 +8,12 @@
 #include "data/AppLog.h"
 #include "data/TsrError.h"
 #include "data/SurveyFileMenu.h"
+#include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TextStrings.h"
 #include "data/BScanFile.h"
 #include "gaugefiles/BScanFileListPanel.h"
+#include "gaugefiles/GaugeFileHooks.h"
 #include "gaugefiles/RecordFileListPanel.h"
 #include "gaugefiles/RecordTransferPanel_NERIT.h"
 #include "link/Connection.h"
@@ -25,6 +27,7 @@
 #include "mainwindow/ProbeProcedures.h"
 #include "panels/MainPanelUI.h"
 #include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
 #include "platform/OpenFile.h"
 #include "gaugefiles/TemplateManager.h"
 #include "gaugefiles/Templates.h"
@@ -343,7 +346,13 @@ void cbMenuGauge(int n)
             SENDTOGAUGE_DeleteAllRecords();
         break;
     case 45:
-        if (BScanFileList_DisplayPanel() == 0) MAINPANEL_SetVisibleMeasurementTab(2);
+        if (BScanFileList_DisplayPanel() == 0) {
+            // The survey views refresh once the insert thread has taken the transfer in, and that
+            // refresh shows the records page: let it come first, then bring the B-scan list up.
+            SURVEYINSERT_WaitUntilReady(GAUGEFILES_GetTimings().insertReadyLimit);
+            platform::PLATFORM_DelayProcessingEvents(0.05);
+            MAINPANEL_SetVisibleMeasurementTab(2);
+        }
         break;
     case 46:
         if (confirmDeleteAll("Delete all B-Scan Files",

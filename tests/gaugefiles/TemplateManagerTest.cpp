@@ -271,6 +271,33 @@ TEST_F(TemplateTransferEvents, AFailedCommandEndsTheTransferOnce)
     EXPECT_EQ(popups->seen[0].text, "The Templates failed to transfer the the gauge.\rThe transfer has been aborted.");
 }
 
+// The failure message runs an event loop of its own; the queue-empty event that the connection
+// posts after a refusal arrives while it is up and must not send the next template.
+TEST_F(TemplateTransferEvents, NothingMoreIsSentWhileTheFailureMessageIsUp)
+{
+    popups->whileMessageShown = [](const testsupport::PopupRecord &) {
+        post(RECXFER_COMMAND_QUEUE_EMPTY);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    int blocksMaximum = -1;
+    testsupport::DialogHook hook([&](QDialog &dlg) {
+        auto *p = dynamic_cast<TemplateTransferUI *>(&dlg);
+        if (!p) return 0;
+        post(RECXFER_COMMAND_ACKED, 0x8207);
+        post(RECXFER_COMMAND_FAILED, 0x8210);
+        EXPECT_TRUE(processUntil([&] { return p->result() == QDialog::Accepted; }));
+        QApplication::processEvents();
+        blocksMaximum = p->blocks->maximum();
+        return p->result();
+    });
+    TemplateTransfer_DisplayPanel(entries());
+    EXPECT_EQ(blocksMaximum, 4);  // still beta's: alpha was never started
+    ASSERT_EQ(popups->seen.size(), 1u);
+    EXPECT_EQ(popups->seen[0].title, "Template Transfer");
+}
+
 TEST_F(TemplateTransferEvents, AnUnreadableFileSendsNothingAndWaitsForTheUser)
 {
     testsupport::WriteFile(paths[1], "broken");

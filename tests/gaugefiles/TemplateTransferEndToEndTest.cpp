@@ -171,3 +171,29 @@ TEST_F(TemplateTransferEndToEnd, ARefusedUploadAbortsWithOneMessage)
     ghMainPanel->menuItem(48)->trigger();
     EXPECT_EQ(zelnor->templates().size(), 2u);
 }
+
+// The gauge refuses the first template's user-field block while a second template waits: one
+// message, and nothing more goes to the gauge, however long the message stays up.
+TEST_F(TemplateTransferEndToEnd, ARefusedFieldBlockEndsTheTransferAndNothingMoreIsSent)
+{
+    zelnor->refuseUploadNumber(2);  // "plate": its header is taken, its first field block refused
+    popups->whileMessageShown = [](const testsupport::PopupRecord &) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    ghMainPanel->menuItem(48)->trigger();
+    processUntil([] { return false; }, 500);  // anything still on its way to the gauge
+    popups->whileMessageShown = nullptr;
+
+    int failures = 0;
+    for (const auto &p : popups->seen)
+        if (p.title == "Template Transfer") ++failures;
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(zelnor->uploadMessages(), 2);
+    std::vector<std::uint16_t> uploads;
+    for (const auto &f : gauge.received())
+        if (f.id == 0x8207 || f.id == 0x8210 || f.id == 0x8211) uploads.push_back(f.id);
+    EXPECT_EQ(uploads, (std::vector<std::uint16_t>{0x8207, 0x8210}));
+    EXPECT_TRUE(zelnor->templates().empty());
+}

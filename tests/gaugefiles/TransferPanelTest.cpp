@@ -68,21 +68,26 @@ TEST_F(TransferPanel, StreamedRecordsArriveOneFileAfterAnother)
 }
 
 // Only files that arrived whole, with nothing refused on their way into the survey, count as in
-// the survey; the transfer itself still ends as done.
+// the survey; the transfer itself still ends as done, and then one message names the others.
 TEST_F(TransferPanel, StreamedFilesCountOnlyWhenWholeAndNothingLost)
 {
     struct Case {
         const char *what;
         GaugeSide::Reply r2;
         std::vector<std::string> inSurvey;
+        std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {"all whole", GaugeSide::WHOLE, {"R1", "R2", "R3"}},
-        {"second one point short", GaugeSide::SHORT, {"R1", "R3"}},
-        {"second refused by the insert queue", GaugeSide::LOSES_OBJECTS, {"R1", "R3"}},
+        {"all whole", GaugeSide::WHOLE, {"R1", "R2", "R3"}, {}},
+        {"second one point short", GaugeSide::SHORT, {"R1", "R3"},
+         {"1 of the 3 Record Files did not arrive whole; what did arrive is in the survey:\rR2 (1 of 2 points)"}},
+        {"second refused by the insert queue", GaugeSide::LOSES_OBJECTS, {"R1", "R3"},
+         {"1 of the 3 Record Files did not arrive whole; what did arrive is in the survey:\r"
+          "R2 (not every point reached the survey)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        popups->seen.clear();
         const auto list = ThreeFiles();
         GaugeSide gauge(GaugeSide::STREAMED_RECORDS);
         Points(gauge, list);
@@ -91,6 +96,9 @@ TEST_F(TransferPanel, StreamedFilesCountOnlyWhenWholeAndNothingLost)
         std::vector<GaugeFileEntry> inSurvey;
         EXPECT_EQ(RecordTransferZELFOR_DisplayPanel(list, &inSurvey), 0);
         EXPECT_EQ(Names(inSurvey), c.inSurvey);
+        std::vector<std::string> messages;
+        for (const auto &p : popups->seen) messages.push_back(p.text);
+        EXPECT_EQ(messages, c.messages);
         ASSERT_TRUE(InsertIdle());
     }
     EXPECT_NE(Log().find("Record Transfer Incomplete [R2] 1 of 2 points"), std::string::npos);

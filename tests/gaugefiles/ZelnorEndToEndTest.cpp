@@ -14,6 +14,7 @@
 #include "mainwindow/MainPanel.h"
 #include "panels/MainPanelUI.h"
 #include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
 #include "tests/emulator/GaugeEmulator.h"
 #include "tests/gaugefiles/TransferUser.h"
 #include "tests/emulator/families/ZelnorFamily.h"
@@ -29,7 +30,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -96,8 +101,11 @@ TEST_F(ZelnorEndToEnd, RecordsAndBScansFromTheGaugeMenuIntoTheSurveyAndBack)
     EXPECT_EQ(zelnor->acknowledgements(), zelnor->streamMessagesSent());
 
     answerConfirmations(1);
+    ghMainPanel->surveyTabs->setCurrentIndex(0);
     ghMainPanel->menuItem(45)->trigger();  // B-scan files
     ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
+    platform::PLATFORM_DelayProcessingEvents(0.2);  // the survey views' last refresh
+    EXPECT_EQ(ghMainPanel->surveyTabs->currentIndex(), 2);  // the B-scan list, as the menu item says
     ASSERT_EQ(SURVEY_Get()->bscans.size(), bscans.size());
     EXPECT_EQ(SURVEY_Get()->bscans[0].points->size(), bscans[0].echoTimes.size());
 
@@ -142,3 +150,84 @@ TEST_F(ZelnorEndToEnd, AnAbortInTheMiddleLeavesTheSurveyConsistent)
     ASSERT_EQ(SURVEYFILE_SaveToFile(SURVEY_Get(), path.c_str()), 0);
     EXPECT_EQ(SURVEYFILE_ReadFromFile(path.c_str()), 0);
 }
+
+namespace {
+
+struct CutShortCase {
+    const char *what;
+    bool bscans;
+    int endAfter;  // the gauge ends the stream once this streamed message is answered (0: never)
+    int damaged;   // this streamed message goes with a bad CRC (0: none)
+    const char *message;
+    std::size_t pointsKept;
+};
+
+// Streamed messages count from the file list: a record is then its header, its user fields and
+// a message per point; a B-scan its header and a message per ten points.
+const CutShortCase kCutShort[] = {
+    {"record ended early", false, 5, 0,
+     "1 of the 2 Record Files did not arrive whole; what did arrive is in the survey:\rLINE-01 (2 of 5 points)", 2},
+    {"record cut short by a bad frame", false, 0, 5,
+     "1 of the 2 Record Files did not arrive whole; what did arrive is in the survey:\rLINE-01 (1 of 5 points)", 1},
+    {"B-scan ended early", true, 3, 0,
+     "1 of the 2 B-Scan Files did not arrive whole; what did arrive is in the survey:\rBSCAN-01 (10 of 30 points)", 10},
+    {"B-scan cut short by a bad frame", true, 0, 5,
+     "1 of the 2 B-Scan Files did not arrive whole; what did arrive is in the survey:\rBSCAN-01 (20 of 30 points)", 20},
+};
+
+class ZelnorCutShort : public ZelnorEndToEnd, public ::testing::WithParamInterface<CutShortCase> {};
+
+} // namespace
+
+// A file the gauge ends early, or that a damaged frame cuts short (the gauge gets no answer and
+// gives the file up), keeps what arrived in the survey; the rest of the batch still arrives, and
+// once it has, one message names the file and how much of it came.
+TEST_P(ZelnorCutShort, TheUserIsToldWhichFileDidNotArriveWhole)
+{
+    const CutShortCase &c = GetParam();
+    auto bscans = zelnor->bscans();
+    ASSERT_EQ(bscans.size(), 1u);
+    ASSERT_EQ(bscans[0].echoTimes.size(), 30u);
+    emu::ZelnorBScan second = bscans[0];
+    second.name = "BSCAN-02";
+    second.echoTimes.resize(12);
+    bscans.push_back(second);
+    zelnor->setBScans(bscans);
+    const auto records = zelnor->records();
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records[0].points.size(), 5u);
+
+    zelnor->giveUpUnansweredAfter(std::chrono::milliseconds(300));
+    if (c.endAfter) zelnor->endStreamAfterMessages(c.endAfter);
+    if (c.damaged) zelnor->corruptStreamMessage(c.damaged);
+    answerConfirmations(1);
+    ghMainPanel->menuItem(c.bscans ? 45 : 42)->trigger();
+    ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
+
+    std::vector<std::string> messages;
+    for (const auto &p : popups->seen)
+        if (p.kind == "message") messages.push_back(p.text);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+
+    const Survey *s = SURVEY_Get();
+    if (c.bscans) {
+        ASSERT_EQ(s->bscans.size(), 2u);
+        for (const SurveyBScan &b : s->bscans) {
+            ASSERT_TRUE(b.points);
+            EXPECT_EQ(b.points->size(), std::string(b.name) == "BSCAN-01" ? c.pointsKept : 12u) << b.name;
+        }
+    } else {
+        ASSERT_EQ(s->groups.size(), 2u);
+        for (const SurveyGroup &g : s->groups) {
+            ASSERT_TRUE(g.mpoints);
+            EXPECT_EQ(g.mpoints->size(), std::string(g.name) == "LINE-01" ? c.pointsKept : 6u) << g.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ZelnorCutShort, ::testing::ValuesIn(kCutShort),
+                         [](const ::testing::TestParamInfo<CutShortCase> &info) {
+                             std::string name = info.param.what;
+                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                             return name;
+                         });

@@ -13,6 +13,10 @@ bool ScriptedPopups::next(PopupAnswer &a)
 void ScriptedPopups::message(const std::string &title, const std::string &text)
 {
     seen.push_back({"message", title, text, {}});
+    if (whileMessageShown) {
+        const PopupRecord shown = seen.back();  // the callback may show further popups
+        whileMessageShown(shown);
+    }
 }
 
 int ScriptedPopups::confirm(const std::string &title, const std::string &text)

@@ -5,6 +5,7 @@
 #include "platform/Popups.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class ScriptedPopups : public platform::PopupResponder {
 public:
     std::vector<PopupRecord> seen;
     std::deque<PopupAnswer> answers;
+    // Runs while a message is shown, once it has been recorded: a real message box runs an
+    // event loop of its own until the user closes it, and this plays that time.
+    std::function<void(const PopupRecord &)> whileMessageShown;
 
     void message(const std::string &title, const std::string &text) override;
     int confirm(const std::string &title, const std::string &text) override;

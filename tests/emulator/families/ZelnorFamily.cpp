@@ -242,6 +242,21 @@ void ZelnorFamily::setStreamPace(std::chrono::milliseconds pace)
     std::lock_guard lock(m_mutex);
     m_streamPace = pace;
 }
+void ZelnorFamily::endStreamAfterMessages(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_endAfter = n > 0 ? m_streamSent + n : 0;
+}
+void ZelnorFamily::corruptStreamMessage(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_corruptAt = n > 0 ? m_streamSent + n : 0;
+}
+void ZelnorFamily::giveUpUnansweredAfter(std::chrono::milliseconds wait)
+{
+    std::lock_guard lock(m_mutex);
+    m_giveUp = wait;
+}
 int ZelnorFamily::acknowledgements() const
 {
     std::lock_guard lock(m_mutex);
@@ -282,6 +297,11 @@ void ZelnorFamily::ignoreNextUploads(int n)
 {
     std::lock_guard lock(m_mutex);
     m_ignoreUploads = n;
+}
+void ZelnorFamily::refuseUploadNumber(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_refuseUploadAt = n > 0 ? m_uploadMessages + n : 0;
 }
 std::vector<ZelnorMaterial> ZelnorFamily::materials() const
 {
@@ -556,10 +576,16 @@ std::uint16_t ZelnorFamily::takeTemplatePoints(const std::vector<std::uint8_t> &
 void ZelnorFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
+    if (!m_stream.empty() && m_awaitingAck && m_giveUp.count() > 0 && now - m_lastStreamSend > m_giveUp) {
+        // No answer: the gauge gives the stream up and goes back to its status.
+        m_stream.clear();
+        m_awaitingAck = false;
+    }
     if (!m_stream.empty()) {
         // The gauge streams one message at a time and sends no status meanwhile.
         if (m_awaitingAck || now - m_lastStreamSend < m_streamPace) return;
         m_lastStreamSend = now;
+        if (m_corruptAt > 0 && m_streamSent + 1 == m_corruptAt) emu.corruptNextFrames(1);
         emu.send(m_stream.front());
         m_awaitingAck = true;
         ++m_streamSent;
@@ -587,6 +613,10 @@ void ZelnorFamily::onFrame(GaugeEmulator &emu, const Frame &frame)
             ++m_acks;
             m_stream.erase(m_stream.begin());
             m_awaitingAck = false;
+            if (m_endAfter > 0 && m_streamSent >= m_endAfter) {
+                m_stream.clear();
+                m_endAfter = 0;
+            }
         }
         return;
     case kPcDateTime:
@@ -639,6 +669,10 @@ void ZelnorFamily::onFrame(GaugeEmulator &emu, const Frame &frame)
         }
         if (m_refuseUploads > 0) {
             --m_refuseUploads;
+            return answer(emu, frame.id, false, kErrRefused);
+        }
+        if (m_refuseUploadAt > 0 && m_uploadMessages == m_refuseUploadAt) {
+            m_refuseUploadAt = 0;
             return answer(emu, frame.id, false, kErrRefused);
         }
         const std::uint16_t error = takeUpload(frame);

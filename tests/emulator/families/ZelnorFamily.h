@@ -129,10 +129,20 @@ public:
     // The least time between two streamed messages, as for a slow gauge (0: as fast as the
     // acknowledgements come).
     void setStreamPace(std::chrono::milliseconds pace);
+    // Once the n-th streamed message from now is acknowledged, the gauge drops the rest of that
+    // stream and goes back to its status (a record or B-scan the gauge ends early); 0 turns it off.
+    void endStreamAfterMessages(int n);
+    // The n-th streamed message from now goes with a bad CRC (a frame damaged on the line).
+    void corruptStreamMessage(int n);
+    // A streamed message left unacknowledged this long makes the gauge drop the rest of the
+    // stream and go back to its status (0: it waits for ever).
+    void giveUpUnansweredAfter(std::chrono::milliseconds wait);
 
     // The next n upload messages are refused ("E"), or left without any answer.
     void refuseNextUploads(int n);
     void ignoreNextUploads(int n);
+    // Only the n-th upload message from now is refused ("E"); those before it are taken.
+    void refuseUploadNumber(int n);
 
     // --- what the program did ---
     int acknowledgements() const;    // streamed messages acknowledged
@@ -179,6 +189,9 @@ private:
     std::vector<Frame> m_stream;  // what is still to go, front first
     bool m_awaitingAck = false;
     int m_silentAfter = 0;
+    int m_endAfter = 0;
+    int m_corruptAt = 0;
+    std::chrono::milliseconds m_giveUp{0};
     int m_acks = 0;
     std::chrono::milliseconds m_streamPace{0};
     std::chrono::steady_clock::time_point m_lastStreamSend{};
@@ -193,6 +206,7 @@ private:
     int m_refuseUploads = 0;
     int m_ignoreUploads = 0;
     int m_uploadMessages = 0;
+    int m_refuseUploadAt = 0;
 };
 
 } // namespace emu
