@@ -37,8 +37,10 @@ void ZELFOR_ReportFilesNotWhole(const xferpanel::Variant &v, const std::vector<x
             std::snprintf(line, sizeof line, "\r%s (its name cannot be sent to the gauge)", f.name.c_str());
         else if (f.pointsArrived < f.pointsListed)
             std::snprintf(line, sizeof line, "\r%s (%d of %d points)", f.name.c_str(), f.pointsArrived, f.pointsListed);
-        else
+        else if (f.objectsLost)
             std::snprintf(line, sizeof line, "\r%s (not every point reached the survey)", f.name.c_str());
+        else  // more than one header for the one file
+            std::snprintf(line, sizeof line, "\r%s (not as the gauge listed it)", f.name.c_str());
         text += line;
     }
     if (files.size() > kNamesShown) {
