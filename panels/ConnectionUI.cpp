@@ -70,7 +70,8 @@ ConnectionSettingsUI::ConnectionSettingsUI(QWidget *parent) : NumberedPanel(pare
     auto *type = new QComboBox(this);
     auto *cancel = new QPushButton(tr("Cancel"), this);
     auto *ok = new QPushButton(tr("OK"), this);
-    ok->setDefault(true);
+    // No default button: Enter in the COM port commits the number and leaves the dialog open.
+    for (QPushButton *b : {ok, cancel}) b->setAutoDefault(false);
     auto *form = new QFormLayout;
     form->addRow(QString(), autoSwitch);
     form->addRow(tr("Gauge type"), type);

@@ -1,15 +1,48 @@
 #include "platform/Dialogs.h"
 
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
 
 namespace platform {
 
 namespace {
+
 std::function<int(QDialog &)> gDialogHook;
-}
+
+// A spin box or a line edit commits on Enter and then lets the key go on to its dialog, where
+// QDialog would press the default button and close the dialog with a value the user has not yet
+// seen. An Enter that reaches the dialog itself ends here. A focused button still takes Enter
+// first, so Enter on OK or Cancel presses that button.
+class EnterStaysInTheDialog final : public QObject {
+public:
+    explicit EnterStaysInTheDialog(QDialog &dlg) : m_dlg(&dlg) { dlg.installEventFilter(this); }
+    ~EnterStaysInTheDialog() override
+    {
+        if (m_dlg) m_dlg->removeEventFilter(this);
+    }
+    EnterStaysInTheDialog(const EnterStaysInTheDialog &) = delete;
+    EnterStaysInTheDialog &operator=(const EnterStaysInTheDialog &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_dlg || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QDialog> m_dlg;
+};
+
+} // namespace
 
 int PLATFORM_ExecDialog(QDialog &dlg)
 {
+    const EnterStaysInTheDialog enter(dlg);
     if (gDialogHook) {
         // Copy first: the hook may install another hook for a dialog it opens in turn.
         const auto hook = gDialogHook;
