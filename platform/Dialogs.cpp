@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QKeyEvent>
-#include <QPointer>
 
 namespace platform {
 
@@ -10,19 +9,19 @@ namespace {
 
 std::function<int(QDialog &)> gDialogHook;
 
+const QString kName = QStringLiteral("EnterStaysInTheDialog");
+
 // A spin box or a line edit commits on Enter and then lets the key go on to its dialog, where
 // QDialog would press the default button and close the dialog with a value the user has not yet
 // seen. An Enter that reaches the dialog itself ends here. A focused button still takes Enter
 // first, so Enter on OK or Cancel presses that button.
 class EnterStaysInTheDialog final : public QObject {
 public:
-    explicit EnterStaysInTheDialog(QDialog &dlg) : m_dlg(&dlg) { dlg.installEventFilter(this); }
-    ~EnterStaysInTheDialog() override
+    explicit EnterStaysInTheDialog(QDialog &dlg) : QObject(&dlg), m_dlg(&dlg)
     {
-        if (m_dlg) m_dlg->removeEventFilter(this);
+        setObjectName(kName);
+        dlg.installEventFilter(this);
     }
-    EnterStaysInTheDialog(const EnterStaysInTheDialog &) = delete;
-    EnterStaysInTheDialog &operator=(const EnterStaysInTheDialog &) = delete;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -35,14 +34,19 @@ protected:
     }
 
 private:
-    QPointer<QDialog> m_dlg;
+    QDialog *m_dlg;
 };
 
 } // namespace
 
+void PLATFORM_KeepEnterInInputs(QDialog &dlg)
+{
+    if (!dlg.findChild<QObject *>(kName, Qt::FindDirectChildrenOnly)) new EnterStaysInTheDialog(dlg);
+}
+
 int PLATFORM_ExecDialog(QDialog &dlg)
 {
-    const EnterStaysInTheDialog enter(dlg);
+    PLATFORM_KeepEnterInInputs(dlg);
     if (gDialogHook) {
         // Copy first: the hook may install another hook for a dialog it opens in turn.
         const auto hook = gDialogHook;

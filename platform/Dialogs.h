@@ -18,6 +18,10 @@ namespace platform {
 // installed, the hook runs instead of the event loop and its answer becomes the dialog's result.
 int PLATFORM_ExecDialog(QDialog &dlg);
 
+// Keeps Enter to the dialog's inputs (see above); for a dialog shown without PLATFORM_ExecDialog.
+// The dialog owns what is installed; installing twice is harmless.
+void PLATFORM_KeepEnterInInputs(QDialog &dlg);
+
 // Installs the hook used by PLATFORM_ExecDialog; an empty function removes it. Main thread only.
 void PLATFORM_SetDialogHook(std::function<int(QDialog &)> hook);
 
