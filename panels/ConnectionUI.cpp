@@ -70,8 +70,7 @@ ConnectionSettingsUI::ConnectionSettingsUI(QWidget *parent) : NumberedPanel(pare
     auto *type = new QComboBox(this);
     auto *cancel = new QPushButton(tr("Cancel"), this);
     auto *ok = new QPushButton(tr("OK"), this);
-    // No default button: Enter in the COM port commits the number and leaves the dialog open.
-    for (QPushButton *b : {ok, cancel}) b->setAutoDefault(false);
+    ok->setDefault(true);
     auto *form = new QFormLayout;
     form->addRow(QString(), autoSwitch);
     form->addRow(tr("Gauge type"), type);

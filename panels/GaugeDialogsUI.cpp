@@ -29,15 +29,17 @@ QLineEdit *readOnly(QWidget *parent)
     return e;
 }
 
-// A row of buttons on the right: (number, caption). None is a default button: Enter in an input
-// commits that input and leaves the dialog open.
+// A row of buttons on the right: (number, caption), the first one the default.
 QHBoxLayout *buttons(NumberedPanel *p, std::initializer_list<std::pair<int, QString>> list)
 {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
+    bool first = true;
     for (const auto &[n, caption] : list) {
         auto *b = p->add(n, new QPushButton(caption, p));
+        b->setDefault(first);
         b->setAutoDefault(false);
+        first = false;
         row->addWidget(b);
     }
     return row;
