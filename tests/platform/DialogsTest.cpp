@@ -59,6 +59,8 @@ TEST(DialogRunner, EnterStaysInTheInputsAndEscapeStillRejects)
             openAfterEnter = dlg.isVisible();
             if (openAfterEnter) key(target, Qt::Key_Escape);
         });
+        // A dialog that Escape did not end fails here instead of hanging the run.
+        QTimer::singleShot(10000, &dlg, [&] { dlg.done(99); });
         const int result = platform::PLATFORM_ExecDialog(dlg);
         EXPECT_EQ(openAfterEnter, !c.closes);
         EXPECT_EQ(result, c.closes ? QDialog::Accepted : QDialog::Rejected);
