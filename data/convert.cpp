@@ -213,6 +213,15 @@ double CONVERT_CoerceVelocityRange(double velocity)
     return std::clamp(velocity, kMinVelocityMetric, kMaxVelocityMetric);
 }
 
+bool CONVERT_VelocityInRange(double velocity, std::int32_t units)
+{
+    // A bound typed as shown (0.0390, 9000) must pass whatever its binary form.
+    constexpr double kSlack = 1e-9;
+    const double lo = units == 1 ? kMinVelocityImperial : kMinVelocityMetric;
+    const double hi = units == 1 ? kMaxVelocityImperial : kMaxVelocityMetric;
+    return velocity >= lo - kSlack && velocity <= hi + kSlack;  // NaN fails both
+}
+
 const char *CONVERT_TempCompToString(std::int32_t degrees)
 {
     if (degrees == 0)

@@ -66,6 +66,9 @@ const char *CONVERT_RefMinRealToString(double value, std::int32_t units);
 // 1 when v lies in the imperial range 0.039..0.3543 in/us, else 0.
 int CONVERT_GetVelocityUnits(double velocity);
 double CONVERT_CoerceVelocityRange(double velocity);
+// Whether every gauge takes this velocity in these units: 1000 to 9000 m/s (units 0), 0.039 to
+// 0.3543 in/us (units 1), bounds included.
+bool CONVERT_VelocityInRange(double velocity, std::int32_t units);
 const char *CONVERT_TempCompToString(std::int32_t degrees);
 int CONVERT_UnitsToMeasurementPrecision(std::int32_t units);
 // Velocity in m/s or in/us (not the stored ten-thousandths) from one unit system to another.

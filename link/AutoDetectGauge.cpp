@@ -215,18 +215,22 @@ public:
     {
         if (m_port.isOpen()) m_port.close();
     }
+    // The scan runs while the popup's event loop runs, and that loop lets QSerialPort move
+    // arriving bytes into its own buffer: count and read those first, then the descriptor's.
     int waiting() override
     {
         if (!m_port.isOpen()) return -1;
         int n = 0;
         if (::ioctl(static_cast<int>(m_port.handle()), FIONREAD, &n) < 0) return -1;
-        return n;
+        return n + static_cast<int>(m_port.bytesAvailable());
     }
     int read(std::uint8_t *buf, int n) override
     {
         if (!m_port.isOpen()) return -1;
         const int fd = static_cast<int>(m_port.handle());
-        int got = 0;
+        const qint64 buffered = m_port.read(reinterpret_cast<char *>(buf), n);
+        if (buffered < 0) return -1;
+        int got = static_cast<int>(buffered);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         while (got < n) {
             const ssize_t k = ::read(fd, buf + got, static_cast<std::size_t>(n - got));

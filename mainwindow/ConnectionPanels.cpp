@@ -5,31 +5,21 @@
 #include "panels/ConnectionUI.h"
 #include "panels/MainPanelUI.h"
 #include "mainwindow/MainPanel.h"
+#include "platform/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
-
-#include <thread>
+#include <QTimer>
 
 namespace {
 
-constexpr double kFoundShowSeconds = 2.0;
-
-// One pass of a popup's polling loop: the events, then 10 ms.
-void pollPass()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+constexpr int kFoundShowMs = 2000;
+constexpr int kScanStepMs = 10;
 
 // The gauge types the dialog offers, in its order (2, 4, 13 and 14 are not offered).
 constexpr int kOfferedTypes[] = {8, 7, 1, 9, 10, 6, 5, 11, 12, 15, 3};
 constexpr int kOfferedBauds[] = {2400, 9600, 115200, 460800};
 
 ConnectionSettings gCopy{};
-bool gDone = false;
-int gResult = 1;
 
 using CS = ConnectionSettingsUI;
 
@@ -67,12 +57,10 @@ int ConnectionSettings_DefaultBaudForType(int t)
 int ConnectionSettings_DisplayPanel(ConnectionSettings *settings)
 {
     if (!settings) return 1;
-    QPointer<ConnectionSettingsUI> panel = new ConnectionSettingsUI(ghMainPanel);
+    ConnectionSettingsUI panel(ghMainPanel);
     gCopy = *settings;
-    gDone = false;
-    gResult = 1;
-    ConnectionSettings_FillPanel(*panel);
-    panel->commitCallback = [p = panel.data()](int n) {
+    ConnectionSettings_FillPanel(panel);
+    panel.commitCallback = [p = &panel](int n) {
         switch (n) {
         case CS::CTRL_AUTO:
             gCopy.lAutoSelect = p->value(CS::CTRL_AUTO);
@@ -85,55 +73,72 @@ int ConnectionSettings_DisplayPanel(ConnectionSettings *settings)
             gCopy.lBaudRate = ConnectionSettings_DefaultBaudForType(gCopy.eGaugeType);
             p->setValue(CS::CTRL_BAUD, gCopy.lBaudRate);
             break;
-        case CS::CTRL_CANCEL: gDone = true; break;
-        case CS::CTRL_OK:
-            gResult = 0;
-            gDone = true;
-            break;
+        case CS::CTRL_CANCEL: p->reject(); break;
+        case CS::CTRL_OK: p->accept(); break;
         default: break;
         }
     };
-    panel->closeCallback = [] { gDone = true; };
-    panel->show();
-    while (!gDone && panel) pollPass();
-    if (gResult == 0) {
-        gCopy.lHardwareHandshake = APPSETTINGS_HandshakeForType(gCopy.eGaugeType);
-        gCopy.lTransmitEnable = APPSETTINGS_TransmitEnableForType(gCopy.eGaugeType);
-        *settings = gCopy;
-    }
-    delete panel.data();
-    return gResult;
+    // Cancel, Escape and the close box leave the caller's settings untouched.
+    if (platform::PLATFORM_ExecDialog(panel) != QDialog::Accepted) return 1;
+    gCopy.lHardwareHandshake = APPSETTINGS_HandshakeForType(gCopy.eGaugeType);
+    gCopy.lTransmitEnable = APPSETTINGS_TransmitEnableForType(gCopy.eGaugeType);
+    *settings = gCopy;
+    return 0;
 }
 
 int AutoDetectGauge(std::shared_ptr<AutoDetectPortIO> io)
 {
-    QPointer<AutoDetectUI> panel = new AutoDetectUI(ghMainPanel);
-    AutoDetectUI *p = panel.data();
-    panel->commitCallback = [](int) { AUTODETECT_SetDone(true); };
-    panel->closeCallback = [] { AUTODETECT_SetDone(true); };
-    AUTODETECT_Begin(std::move(io),
-                     {[p](const std::string &t) { p->resetText(QString::fromStdString(t)); },
-                      [p](const std::string &t) { p->appendText(QString::fromStdString(t)); },
-                      [p](int port, bool open) { p->showPort(port, open); }});
-    panel->show();
-    AUTODETECT_SetDone(false);
-    while (!AUTODETECT_GetDone() && panel) {
-        AutoDetectGaugeTask();
-        pollPass();
-    }
-    // A scan stopped by the user lets its port go too.
-    AUTODETECT_End();
-    if (panel && AUTODETECT_GetState() == AUTODETECT_FOUND) {
-        QElapsedTimer shown;
-        shown.start();
-        while (panel && shown.elapsed() < static_cast<qint64>(kFoundShowSeconds * 1000)) pollPass();
-    }
-    if (panel && AutoDetectGauge_GetGaugeType() == 0) {
-        panel->control(AutoDetectUI::CTRL_CLOSE)->setEnabled(true);
-        panel->control(AutoDetectUI::CTRL_STOP)->setEnabled(false);
+    AutoDetectUI panel(ghMainPanel);
+    // The scan is stepped by a timer while the popup's own loop runs. Once it has ended, a found
+    // gauge stays on show for a while; when nothing was found (or the user stopped the scan) the
+    // popup waits for the user to close it.
+    enum class Phase { Scanning, ShowingFound, WaitingForUser } phase = Phase::Scanning;
+    QTimer step;
+    step.setInterval(kScanStepMs);
+    QElapsedTimer shown;
+    auto waitForUser = [&] {
+        phase = Phase::WaitingForUser;
+        step.stop();
+        panel.control(AutoDetectUI::CTRL_CLOSE)->setEnabled(true);
+        panel.control(AutoDetectUI::CTRL_STOP)->setEnabled(false);
         AUTODETECT_SetDone(false);
-        while (!AUTODETECT_GetDone() && panel) pollPass();
-    }
-    delete panel.data();
+    };
+    // A button, Escape or the close box: stops a scan, or ends the popup once the scan is over.
+    auto userEnds = [&] {
+        AUTODETECT_SetDone(true);
+        if (phase != Phase::Scanning) panel.done(QDialog::Rejected);
+    };
+    panel.commitCallback = [&](int) { userEnds(); };
+    panel.closeCallback = userEnds;
+    QObject::connect(&step, &QTimer::timeout, &panel, [&] {
+        if (phase == Phase::ShowingFound) {
+            if (shown.elapsed() < kFoundShowMs) return;
+            if (AutoDetectGauge_GetGaugeType() != 0)
+                panel.done(QDialog::Accepted);
+            else
+                waitForUser();
+            return;
+        }
+        if (!AUTODETECT_GetDone()) AutoDetectGaugeTask();
+        if (!AUTODETECT_GetDone()) return;
+        // A scan stopped by the user lets its port go too.
+        AUTODETECT_End();
+        if (AUTODETECT_GetState() == AUTODETECT_FOUND) {
+            phase = Phase::ShowingFound;
+            shown.start();
+        } else {
+            waitForUser();
+        }
+    });
+    AUTODETECT_Begin(std::move(io),
+                     {[p = &panel](const std::string &t) { p->resetText(QString::fromStdString(t)); },
+                      [p = &panel](const std::string &t) { p->appendText(QString::fromStdString(t)); },
+                      [p = &panel](int port, bool open) { p->showPort(port, open); }});
+    AUTODETECT_SetDone(false);
+    step.start();
+    platform::PLATFORM_ExecDialog(panel);
+    step.stop();
+    // Closed before the scan had ended: the port it was listening on is let go.
+    if (phase == Phase::Scanning) AUTODETECT_End();
     return 0;
 }

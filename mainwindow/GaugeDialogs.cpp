@@ -8,26 +8,16 @@
 #include "panels/GaugeDialogsUI.h"
 #include "panels/MainPanelUI.h"
 #include "platform/ByteIO.h"
-#include "platform/EventLoop.h"
+#include "platform/Dialogs.h"
 #include "platform/Popups.h"
 
 #include <QDoubleSpinBox>
-#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-// The program's modal pattern: show, then process events in 10 ms steps until done.
-void runUntil(NumberedPanel &p, const bool &done)
-{
-    p.show();
-    p.raise();
-    p.activateWindow();
-    QPointer<NumberedPanel> alive = &p;
-    while (!done && alive) platform::PLATFORM_DelayProcessingEvents(0.01);
-}
 
 template <typename... A> std::string format(const char *f, A... a)
 {
@@ -65,14 +55,14 @@ int GaugeSettings_DisplayPanel()
     } else {
         p->setDimmed(2, true);
     }
-    bool done = false, accepted = false, changed = false;
+    bool changed = false;
     p->commitCallback = [&](int n) {
         if (n == 2) changed = true;
-        if (n == 3) done = accepted = true;
-        if (n == 4) done = true;
+        if (n == 3) p->accept();
+        if (n == 4) p->reject();
     };
-    p->closeCallback = [&] { done = true; };
-    runUntil(*p, done);
+    // Cancel, Escape and the close box reject: nothing is sent.
+    const bool accepted = platform::PLATFORM_ExecDialog(*p) == QDialog::Accepted;
     if (accepted && changed && hasOption && p->value(2) >= 0)
         SENDTOGAUGE_SetPowerMode(static_cast<std::int8_t>(p->value(2)));
     PANELDATA_SetUIMode(UI_MODE_LIVE);
@@ -138,13 +128,11 @@ int GaugeStatus_DisplayPanel()
             if (!t.field[n].empty()) p->setText(n, QString::fromStdString(t.field[n]));
     };
     fill();
-    bool done = false;
     p->commitCallback = [&](int n) {
         if (n == 2) fill();
-        if (n == 3) done = true;
+        if (n == 3) p->accept();
     };
-    p->closeCallback = [&] { done = true; };
-    runUntil(*p, done);
+    platform::PLATFORM_ExecDialog(*p);
     return 0;
 }
 
@@ -201,7 +189,6 @@ int Calibration_DisplayPanel()
         if (!editingVelocity) p->setDoubleValue(5, CONVERT_VelocityToDouble(d.sMeasurement.velocity, units));
     };
 
-    bool done = false, keep = false;
     p->commitCallback = [&](int n) {
         switch (n) {
         case 3: p->setText(8, QString()); break;
@@ -218,26 +205,30 @@ int Calibration_DisplayPanel()
             break;
         }
         case 5: PANELDATA_SetVelocityDouble(p->doubleValue(5)); break;
-        case 6: keep = done = true; break;
-        case 7: done = true; break;
+        case 6: p->accept(); break;
+        case 7: p->reject(); break;
         default: break;
         }
     };
     p->focusCallback = [&](int n, bool in) {
         if (n == 5) editingVelocity = in;
     };
-    p->closeCallback = [&] { done = true; };
-    p->show();
-    QPointer<NumberedPanel> alive = p.get();
-    while (!done && alive) {
-        platform::PLATFORM_DelayProcessingEvents(0.01);
+    // Every 10 ms the dialog looks for a reading newer than the last one it showed.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, p.get(), [&] {
         PanelData d;
         PANELDATA_Get(&d);
         if (d.lMessageCount > lastCount) {
             lastCount = d.lMessageCount;
             update(d);
         }
-    }
+    });
+    poll.start();
+    // Only OK keeps what was calibrated; Cancel, Escape and the close box put the opening
+    // velocity back.
+    const bool keep = platform::PLATFORM_ExecDialog(*p) == QDialog::Accepted;
+    poll.stop();
     if (!keep) PANELDATA_SetVelocityDouble(CONVERT_VelocityToDouble(openingVelocity, units));
     return 0;
 }
@@ -259,7 +250,6 @@ int SetFileLocations_DisplayPanel()
         {5, 7, copy.acExcelTemplateFolder, "Select Excel Template Folder"},
     };
     for (const Folder &f : folders) p->setText(f.text, QString::fromLocal8Bit(f.path));
-    bool done = false, accepted = false;
     p->commitCallback = [&](int n) {
         for (const Folder &f : folders) {
             if (n != f.browse) continue;
@@ -274,12 +264,11 @@ int SetFileLocations_DisplayPanel()
                 p->setText(f.text, QString::fromLocal8Bit(f.path));
             }
         }
-        if (n == 9) done = accepted = true;
-        if (n == 8) done = true;
+        if (n == 9) p->accept();
+        if (n == 8) p->reject();
     };
-    p->closeCallback = [&] { done = true; };
-    runUntil(*p, done);
-    if (!accepted) return 1;
+    // Cancel, Escape and the close box leave the settings as they were.
+    if (platform::PLATFORM_ExecDialog(*p) != QDialog::Accepted) return 1;
     APPSETTINGS_SetFileLocations(&copy);
     return 0;
 }

@@ -8,11 +8,10 @@
 #include "mainwindow/MainPanel.h"
 #include "panels/GaugeDialogsUI.h"
 #include "panels/MainPanelUI.h"
-#include "platform/EventLoop.h"
+#include "platform/Dialogs.h"
 #include "platform/Popups.h"
 
 #include <QDoubleSpinBox>
-#include <QPointer>
 
 #include <memory>
 
@@ -33,15 +32,6 @@ enum ChangeBit : unsigned {
     CHANGE_GAIN_MODE = 1u << 6,
     CHANGE_GAIN = 1u << 7,
 };
-
-void runUntil(NumberedPanel &p, const bool &done)
-{
-    p.show();
-    p.raise();
-    p.activateWindow();
-    QPointer<NumberedPanel> alive = &p;
-    while (!done && alive) platform::PLATFORM_DelayProcessingEvents(0.01);
-}
 
 std::vector<std::pair<QString, int>> ring(const std::vector<int> &values, const char *const *table, int count)
 {
@@ -96,6 +86,12 @@ std::vector<int> MeasurementSettings_ProbeTypeItems(int type)
 double MeasurementSettings_ConvertVelocity(double v, int toUnits)
 {
     return toUnits == 1 ? v / kVelocityFactor : v * kVelocityFactor;
+}
+
+const char *MeasurementSettings_VelocityRangeText(int units)
+{
+    return units == 1 ? "The velocity must be between 0.0390 and 0.3543 in/us."
+                      : "The velocity must be between 1000 and 9000 m/s.";
 }
 
 int MeasurementSettings_DisplayPanel()
@@ -179,7 +175,6 @@ int MeasurementSettings_DisplayPanel()
     p->control(4)->setVisible(gainOn && pd.sManualGain.ucManual != 0);
 
     unsigned changes = 0;
-    bool done = false, accepted = false;
     p->commitCallback = [&](int n) {
         switch (n) {
         case 2: {
@@ -226,13 +221,23 @@ int MeasurementSettings_DisplayPanel()
             changes |= CHANGE_GAIN_MODE;
             p->control(4)->setVisible(p->value(13) != 0);
             break;
-        case 10: done = accepted = true; break;
-        case 11: done = true; break;
+        case 10:
+            // A velocity no gauge takes is refused here, before anything is applied or sent;
+            // the dialog stays open for the user to correct it.
+            if ((changes & CHANGE_VELOCITY) && p->control(5)->isEnabled() &&
+                !CONVERT_VelocityInRange(p->doubleValue(5), p->value(2))) {
+                platform::MessagePopup("Measurement Settings", MeasurementSettings_VelocityRangeText(p->value(2)));
+                p->control(5)->setFocus();
+                break;
+            }
+            p->accept();
+            break;
+        case 11: p->reject(); break;
         default: break;
         }
     };
-    p->closeCallback = [&] { done = true; };
-    runUntil(*p, done);
+    // Cancel, Escape and the close box all reject the dialog: nothing is applied.
+    const bool accepted = platform::PLATFORM_ExecDialog(*p) == QDialog::Accepted;
 
     if (accepted) {
         if (changes & CHANGE_UNITS) PANELDATA_SetUnits(p->value(2));
@@ -270,7 +275,7 @@ int ProbeSettings_DisplayPanel()
     p->setText(6, QString::number(pd.sProbe.ulProbeWord / 1000.0));
     p->setDimmed(2, true);
     p->setDimmed(3, true);
-    bool done = false, accepted = false, changed = false;
+    bool changed = false;
     p->commitCallback = [&](int n) {
         const int a = p->value(4), b = p->value(5);
         if (n == 4) {
@@ -280,13 +285,12 @@ int ProbeSettings_DisplayPanel()
             if (b < a + 1) p->setValue(5, a + 1);
             changed = true;
         } else if (n == 7) {
-            done = accepted = true;
+            p->accept();
         } else if (n == 8) {
-            done = true;
+            p->reject();
         }
     };
-    p->closeCallback = [&] { done = true; };
-    runUntil(*p, done);
+    const bool accepted = platform::PLATFORM_ExecDialog(*p) == QDialog::Accepted;
     if (changed && accepted)
         PANELDATA_SetProbeGain(0, 0, static_cast<std::uint16_t>(p->value(4)), static_cast<std::uint16_t>(p->value(5)));
     PANELDATA_SetUIMode(UI_MODE_LIVE);

@@ -1,7 +1,8 @@
 #pragma once
 // The measurement settings and probe settings dialogs. Neither talks to the gauge: on OK each
 // changed setting goes to its PanelData setter, which stores it and sends it while the gauge is
-// connected. While a dialog is open the gauge's status records are dropped (UI mode held).
+// connected. While a dialog is open the gauge's status records are dropped (UI mode held);
+// however it is closed (OK, Cancel, Escape, the close box) the readings are live again.
 
 #include <functional>
 #include <string>
@@ -24,3 +25,5 @@ std::vector<std::pair<std::string, int>> MeasurementSettings_AScanRangeItems(int
 std::vector<int> MeasurementSettings_ProbeTypeItems(int connectedGaugeType);
 // The velocity numeric's value when the units ring changes (m/s <-> in/us).
 double MeasurementSettings_ConvertVelocity(double velocity, int toUnits);
+// The message that refuses a velocity outside the gauges' range, in the dialog's units.
+const char *MeasurementSettings_VelocityRangeText(int units);

@@ -74,3 +74,11 @@ void CommentSelectUI::closeEvent(QCloseEvent *event)
     if (panelCallback) panelCallback(EVENT_CLOSE);
     else reject();
 }
+
+void CommentSelectUI::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
+}

@@ -27,6 +27,8 @@ public:
     enum Control { CTRL_OK = 2, CTRL_CANCEL = 3, CTRL_TREE = 4 };
     enum Event { EVENT_COMMIT = 1, EVENT_CLOSE = 3, EVENT_CELL_CLICKED = 5 };
     explicit CommentSelectUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
 
     // Button commits; tree clicks report the row (from 0) and column through `clicked`.
     std::function<void(int control, int event)> controlCallback;

@@ -79,3 +79,11 @@ void ListTableDialog::closeEvent(QCloseEvent *event)
     if (panelCallback) panelCallback(EVENT_CLOSE);
     else reject();
 }
+
+void ListTableDialog::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
+}

@@ -24,6 +24,8 @@ public:
     static constexpr int CTRL_TABLE = 2;
 
     ListTableDialog(const QString &objectName, const QString &title, QWidget *parent);
+    // Escape: what the close box does.
+    void reject() override;
 
     // Receive the panel's events. Without a panel callback the close box rejects the dialog.
     std::function<void(int control, int event)> controlCallback;

@@ -296,8 +296,11 @@ void RecordDownloadUI::closeEvent(QCloseEvent *event)
 
 void RecordDownloadUI::reject()
 {
-    if (panelCallback)
-        panelCallback(EVENT_CLOSE);
-    else
+    if (!controlCallback) {
         QDialog::reject();
+        return;
+    }
+    // Escape is the Cancel button: while a download runs it asks the gauge to stop, while idle it
+    // closes the panel; with Cancel dimmed (a gauge that cannot stop) it does nothing.
+    if (cancelButton->isEnabled()) cancelButton->click();
 }

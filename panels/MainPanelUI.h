@@ -138,7 +138,7 @@ public:
     QProgressBar *recordsProgress = nullptr;
     QTimer *inactivityTimer = nullptr;
 
-    // Escape counts as the close box.
+    // Escape presses Cancel.
     void reject() override;
 
 protected:

@@ -123,7 +123,15 @@ void NumberedPanel::setDimmed(int n, bool dimmed)
 void NumberedPanel::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    if (closeCallback) closeCallback();
+    reject();
+}
+
+void NumberedPanel::reject()
+{
+    if (closeCallback)
+        closeCallback();
+    else
+        QDialog::reject();
 }
 
 bool NumberedPanel::eventFilter(QObject *watched, QEvent *event)

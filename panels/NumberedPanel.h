@@ -22,7 +22,8 @@ public:
     ~NumberedPanel() override;
 
     std::function<void(int control)> commitCallback;
-    // The close box; without it the close box does nothing.
+    // The close box and Escape, one path for both; without it either rejects the dialog, as its
+    // Cancel button would.
     std::function<void()> closeCallback;
     // Focus of a control gained (true) or lost (false).
     std::function<void(int control, bool in)> focusCallback;
@@ -46,6 +47,9 @@ public:
     void setDimmed(int n, bool dimmed);
     // Whether a choice's value is offered; setValue adds a missing one with its number as label.
     bool addMissingChoices = true;
+
+    // Escape: what the close box does.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -102,6 +102,14 @@ void GaugeFileListUI::closeEvent(QCloseEvent *event)
     panelCallback(EVENT_CLOSE);
 }
 
+void GaugeFileListUI::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
+}
+
 RecordFileListUI::RecordFileListUI(QWidget *parent)
     : GaugeFileListUI({CTRL_SELECT_ALL, CTRL_REFRESH, CTRL_TRANSFER, CTRL_CLOSE, CTRL_TREE, CTRL_COUNT,
                        CTRL_TIMER, CTRL_DELETE},
@@ -186,6 +194,14 @@ void GaugeTransferUI::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     panelCallback(EVENT_CLOSE);
+}
+
+void GaugeTransferUI::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
 }
 
 RecordTransferUI::RecordTransferUI(QWidget *parent)

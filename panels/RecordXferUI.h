@@ -60,6 +60,9 @@ public:
     QTimer *timer = nullptr;
     QCheckBox *deleteBox = nullptr;
 
+    // Escape counts as the close box.
+    void reject() override;
+
 protected:
     GaugeFileListUI(const Controls &controls, const QString &objectName, const QString &title,
                     const QString &deleteText, QWidget *parent);
@@ -116,6 +119,9 @@ public:
     QProgressBar *filesProgress = nullptr;
     QPushButton *abortButton = nullptr;
     QTimer *watchdog = nullptr;
+
+    // Escape counts as the close box, which aborts the transfer.
+    void reject() override;
 
 protected:
     GaugeTransferUI(const QString &objectName, const QString &title, QWidget *parent);

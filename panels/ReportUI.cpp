@@ -94,6 +94,14 @@ void ReportCSVOptionsUI::closeEvent(QCloseEvent *event)
     panelCallback(EVENT_CLOSE);
 }
 
+void ReportCSVOptionsUI::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
+}
+
 ReportPDFOptionsUI::ReportPDFOptionsUI(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportPDFOptions"));
@@ -159,6 +167,14 @@ void ReportPDFOptionsUI::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     panelCallback(EVENT_CLOSE);
+}
+
+void ReportPDFOptionsUI::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
 }
 
 ReportProgressUI::ReportProgressUI(QWidget *parent) : QDialog(parent)

@@ -34,6 +34,8 @@ public:
     };
 
     explicit ReportCSVOptionsUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
 
     // Receive the panel's events. Without a panel callback the close box rejects the dialog.
     std::function<void(int control, int event)> controlCallback;
@@ -69,6 +71,8 @@ public:
     enum Event { EVENT_COMMIT = 1, EVENT_VALUE_CHANGED = 2, EVENT_CLOSE = 3 };
 
     explicit ReportPDFOptionsUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
 
     std::function<void(int control, int event)> controlCallback;
     std::function<void(int event)> panelCallback;

@@ -1,5 +1,7 @@
 #include "panels/ResultsOutputUI.h"
 
+#include "platform/Dialogs.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -71,6 +73,8 @@ ResultsOutputUI::ResultsOutputUI(QWidget *parent) : NumberedPanel(parent)
     auto *testLine = new QPushButton(tr("Send Test Line"), this);
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setDefault(true);
+    // Enter in a field commits it; only a click (or Enter on OK itself) applies the settings.
+    platform::PLATFORM_KeepEnterInInputs(*this);
     auto *cancel = new QPushButton(tr("Cancel"), this);
     auto *defaults = new QPushButton(tr("Defaults"), this);
     auto *buttons = new QHBoxLayout;

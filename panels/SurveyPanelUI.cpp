@@ -82,6 +82,14 @@ void EditorPanelUI::closeEvent(QCloseEvent *event)
     panelCallback(EVENT_CLOSE);
 }
 
+void EditorPanelUI::reject()
+{
+    if (panelCallback)
+        panelCallback(EVENT_CLOSE);
+    else
+        QDialog::reject();
+}
+
 bool EditorPanelUI::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut)

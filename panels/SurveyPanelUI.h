@@ -29,6 +29,8 @@ public:
         EVENT_CLOSE = 3,
     };
     explicit EditorPanelUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
 
     std::function<void(int control, int event)> controlCallback;
     // Without a panel callback the close box rejects the dialog.

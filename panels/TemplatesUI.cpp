@@ -309,6 +309,14 @@ void TemplateEditUI::closeEvent(QCloseEvent *event)
     else reject();
 }
 
+void TemplateEditUI::reject()
+{
+    if (callback)
+        callback(PAGE_PANEL, 0, EVENT_CLOSE);
+    else
+        QDialog::reject();
+}
+
 // --- Template manager -----------------------------------------------------------------------------
 
 #include <QProgressBar>
@@ -387,6 +395,14 @@ void TemplateManagerUI::closeEvent(QCloseEvent *event)
     else reject();
 }
 
+void TemplateManagerUI::reject()
+{
+    if (controlCallback)
+        controlCallback(0, EVENT_CLOSE);
+    else
+        QDialog::reject();
+}
+
 TemplateTransferUI::TemplateTransferUI(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TemplateTransferPanel"));
@@ -413,4 +429,12 @@ void TemplateTransferUI::closeEvent(QCloseEvent *event)
     event->ignore();
     if (closeCallback) closeCallback();
     else reject();
+}
+
+void TemplateTransferUI::reject()
+{
+    if (closeCallback)
+        closeCallback();
+    else
+        QDialog::reject();
 }

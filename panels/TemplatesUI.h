@@ -73,6 +73,8 @@ public:
     enum { LIST_TABLE = 2, LIST_LABEL = 3, LIST_DOWN = 4, LIST_DELETE = 5, LIST_NEW = 6, LIST_UP = 7 };
 
     explicit TemplateEditUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
     std::function<void(int page, int control, int event)> callback;
 
     QTabWidget *tabs = nullptr;
@@ -123,6 +125,8 @@ public:
                    CTRL_COUNT = 7, CTRL_MENU_EDIT = 8, CTRL_MENU_DELETE = 9, CTRL_MENU_DELETE_SELECTED = 10 };
     enum { EVENT_COMMIT = 1, EVENT_CLOSE = 3 };
     explicit TemplateManagerUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
     std::function<void(int control, int event)> controlCallback;
     std::function<void(int row, int column)> clicked;
     QPushButton *button(int control) const;
@@ -145,6 +149,8 @@ class TemplateTransferUI : public QDialog {
 public:
     enum Control { CTRL_BLOCKS = 2, CTRL_TEMPLATES = 3, CTRL_CLOSE = 4 };
     explicit TemplateTransferUI(QWidget *parent = nullptr);
+    // Escape: what the close box does.
+    void reject() override;
     std::function<void()> closeCallback;
     QProgressBar *blocks = nullptr;
     QProgressBar *templates = nullptr;

@@ -10,6 +10,7 @@
 #include "tests/gaugefiles/GaugeFilesTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 
 using namespace gftest;
@@ -32,6 +33,12 @@ std::vector<std::string> names(const std::vector<Sent> &sent)
     std::vector<std::string> out;
     for (const Sent &s : sent) out.push_back(s.name);
     return out;
+}
+
+void escape(QDialog &dlg)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dlg.focusWidget() ? dlg.focusWidget() : &dlg, &press);
 }
 
 const char *const kTimedOut = "Timed-out waiting for data from gauge.\rTransfer has been aborted.";
@@ -68,6 +75,7 @@ TEST_F(RecordDownloadPanel, ProgressFollowsTheStreamAndTheGaugesEndClosesThePane
         ui->startButton->click();
         cancelEnabled = ui->cancelButton->isEnabled();
         dlg.close();
+        escape(dlg);  // Cancel, which this gauge cannot offer while it sends
         QApplication::processEvents();
         closedWhileRunning = finished;
         // What the family decoder reports for two records of 1 and 2 points.
@@ -99,26 +107,33 @@ TEST_F(RecordDownloadPanel, CancelOnAGaugeThatCanAbortEndsTheInsertAtOnceAndWait
 {
     gAppSettings.ulGaugeOptions |= GO_ABORT_AND_ACK;
     SetTiming(&GaugeFileTimings::downloadInactivity, 1.5);
-    bool finished = false, readyAfterCancel = false, openAfterCancel = false;
-    testsupport::DialogHook hook([&](QDialog &dlg) {
-        auto *ui = static_cast<RecordDownloadUI *>(&dlg);
-        QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
-        ui->startButton->click();
-        EXPECT_TRUE(ui->cancelButton->isEnabled());
-        RXMSGHANDLER_RecordTransfer_AddedHeader();
-        ui->cancelButton->click();
-        // The insert thread finishes what it has at once; the panel waits for the gauge.
-        readyAfterCancel = processUntil([] { return SURVEYINSERT_GetIsReady() == 1; }, 400);
-        openAfterCancel = !finished;
-        EXPECT_TRUE(processUntil([&] { return finished; }));
-        return dlg.result();
-    });
-    RecordTransferNERIT_DisplayPanel();
-    EXPECT_EQ(names(fakefamily::take()), (std::vector<std::string>{"StartRecordTransfer", "AbortRecordTransfer"}));
-    EXPECT_TRUE(readyAfterCancel);
-    EXPECT_TRUE(openAfterCancel);
-    // Nothing more came: the inactivity time-out closed it.
-    EXPECT_EQ(Popups(kTimedOut), 1);
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        const int timeOutsBefore = Popups(kTimedOut);
+        bool finished = false, readyAfterCancel = false, openAfterCancel = false;
+        testsupport::DialogHook hook([&](QDialog &dlg) {
+            auto *ui = static_cast<RecordDownloadUI *>(&dlg);
+            QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
+            ui->startButton->click();
+            EXPECT_TRUE(ui->cancelButton->isEnabled());
+            RXMSGHANDLER_RecordTransfer_AddedHeader();
+            if (byEscape)
+                escape(dlg);
+            else
+                ui->cancelButton->click();
+            // The insert thread finishes what it has at once; the panel waits for the gauge.
+            readyAfterCancel = processUntil([] { return SURVEYINSERT_GetIsReady() == 1; }, 400);
+            openAfterCancel = !finished;
+            EXPECT_TRUE(processUntil([&] { return finished; }));
+            return dlg.result();
+        });
+        RecordTransferNERIT_DisplayPanel();
+        EXPECT_EQ(names(fakefamily::take()), (std::vector<std::string>{"StartRecordTransfer", "AbortRecordTransfer"}));
+        EXPECT_TRUE(readyAfterCancel);
+        EXPECT_TRUE(openAfterCancel);
+        // Nothing more came: the inactivity time-out closed it.
+        EXPECT_EQ(Popups(kTimedOut), timeOutsBefore + 1);
+    }
 }
 
 TEST_F(RecordDownloadPanel, AGaugeThatSendsNothingEndsInTheTimeOut)

@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -331,6 +333,30 @@ TEST_F(Templates, ItemEditorListLimitsAndMoves)
     EXPECT_EQ(texts(list)[0], "a");
     EXPECT_EQ(texts(list)[1], "c");
     EXPECT_EQ(texts(list)[2], "new");
+}
+
+// The close button, the close box and Escape all end the item editor the same way: result 0.
+TEST_F(Templates, ItemEditorEndsAlikeByCloseCloseBoxAndEscape)
+{
+    using UI = UserFieldListUI;
+    enum Way { CLOSE_BUTTON, CLOSE_BOX, ESCAPE };
+    for (const Way way : {CLOSE_BUTTON, CLOSE_BOX, ESCAPE}) {
+        SCOPED_TRACE(way);
+        auto list = items({"a"});
+        const int rc = run<UI>([&] { return UserFieldList_DisplayPanel(0, &list); }, [way](UI &p) {
+            p.button(UI::CTRL_NEW)->click();
+            if (way == CLOSE_BUTTON) {
+                p.button(UI::CTRL_CLOSE)->click();
+            } else if (way == CLOSE_BOX) {
+                p.close();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(p.table, &escape);
+            }
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(texts(list), (std::vector<std::string>{"a", "new"}));
+    }
 }
 
 TEST_F(Templates, ItemEditorTimesOutTwentySecondsAfterTheLastChange)

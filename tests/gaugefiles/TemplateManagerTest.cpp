@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -296,6 +297,40 @@ TEST_F(TemplateTransferEvents, NothingMoreIsSentWhileTheFailureMessageIsUp)
     EXPECT_EQ(blocksMaximum, 4);  // still beta's: alpha was never started
     ASSERT_EQ(popups->seen.size(), 1u);
     EXPECT_EQ(popups->seen[0].title, "Template Transfer");
+}
+
+// Close, the close box and Escape end the transfer alike: the panel closes and a queue drain that
+// comes after does not start the next template.
+TEST_F(TemplateTransferEvents, CloseCloseBoxAndEscapeEndItAlike)
+{
+    enum Way { CLOSE_BUTTON, CLOSE_BOX, ESCAPE };
+    for (const Way way : {CLOSE_BUTTON, CLOSE_BOX, ESCAPE}) {
+        SCOPED_TRACE(way);
+        bool closed = false;
+        int blocksMaxAfter = 0;
+        testsupport::DialogHook hook([&](QDialog &dlg) {
+            auto *p = dynamic_cast<TemplateTransferUI *>(&dlg);
+            if (!p) return 0;
+            post(RECXFER_COMMAND_ACKED, 0x8207);
+            EXPECT_TRUE(processUntil([&] { return p->templates->value() == 1; }));
+            if (way == CLOSE_BUTTON) {
+                p->close->click();
+            } else if (way == CLOSE_BOX) {
+                p->QWidget::close();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(p, &escape);
+            }
+            closed = p->result() == QDialog::Accepted;
+            post(RECXFER_COMMAND_QUEUE_EMPTY);
+            processUntil([] { return false; }, 50);
+            blocksMaxAfter = p->blocks->maximum();
+            return p->result();
+        });
+        EXPECT_EQ(TemplateTransfer_DisplayPanel(entries()), 0);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(blocksMaxAfter, 4) << "the next template was started after the panel closed";
+    }
 }
 
 TEST_F(TemplateTransferEvents, AnUnreadableFileSendsNothingAndWaitsForTheUser)

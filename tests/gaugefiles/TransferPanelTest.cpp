@@ -5,6 +5,7 @@
 #include "tests/gaugefiles/GaugeFilesTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 using namespace gftest;
@@ -157,18 +158,23 @@ TEST_F(TransferPanel, WatchdogFiresWhenTheGaugeFallsSilent)
 // panel ends with 1, and even when the gauge then ends that file nothing more is asked for.
 TEST_F(TransferPanel, AbortInTheMiddleAsksForNothingMore)
 {
+    // Escape is the close box, and the close box is the Abort button.
+    enum Way { ABORT, ESCAPE, CLOSE_BOX };
     struct Case {
         const char *what;
         std::int32_t gaugeType;
         GaugeSide::Mode mode;
-        bool closeBox;
+        Way way;
         int (*run)(const std::vector<GaugeFileEntry> &, std::vector<GaugeFileEntry> *);
     };
     const std::vector<Case> cases = {
-        {"records, Abort", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_RECORDS, false, RecordTransferZELFOR_DisplayPanel},
-        {"records, close box", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_RECORDS, true, RecordTransferZELFOR_DisplayPanel},
-        {"copied records, Abort", GAUGE_TYPE_ZELTA, GaugeSide::COPIED_FILES, false, RecordTransferZELTAMO_DisplayPanel},
-        {"B-scans, close box", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_BSCANS, true, BScanTransfer_DisplayPanel},
+        {"records, Abort", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_RECORDS, ABORT, RecordTransferZELFOR_DisplayPanel},
+        {"records, Escape", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_RECORDS, ESCAPE, RecordTransferZELFOR_DisplayPanel},
+        {"records, close box", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_RECORDS, CLOSE_BOX, RecordTransferZELFOR_DisplayPanel},
+        {"copied records, Abort", GAUGE_TYPE_ZELTA, GaugeSide::COPIED_FILES, ABORT, RecordTransferZELTAMO_DisplayPanel},
+        {"copied records, Escape", GAUGE_TYPE_ZELTA, GaugeSide::COPIED_FILES, ESCAPE, RecordTransferZELTAMO_DisplayPanel},
+        {"B-scans, Escape", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_BSCANS, ESCAPE, BScanTransfer_DisplayPanel},
+        {"B-scans, close box", GAUGE_TYPE_ZEL_ORBI, GaugeSide::STREAMED_BSCANS, CLOSE_BOX, BScanTransfer_DisplayPanel},
     };
     GAUGEFILES_SetHooks(CopiedFiles::hooks());
     for (const Case &c : cases) {
@@ -180,10 +186,14 @@ TEST_F(TransferPanel, AbortInTheMiddleAsksForNothingMore)
         Points(gauge, list);
         gauge.afterStart = [&](GaugeSide &g, QDialog &dlg, int index) {
             if (index != 1) return;
-            if (c.closeBox)
+            if (c.way == CLOSE_BOX) {
                 dlg.close();
-            else
+            } else if (c.way == ESCAPE) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&dlg, &escape);
+            } else {
                 Click(dlg, "AbortButton");
+            }
             g.endFile();
             platform::PLATFORM_DelayProcessingEvents(0.02);
         };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -24,8 +25,27 @@ inline bool processUntil(const std::function<bool()> &done, int ms = 15000)
     return true;
 }
 
-// When set, the user presses Abort once this holds.
+// When set, the user aborts once this holds: with the Abort button, Escape or the close box.
 inline std::function<bool()> gAbortWhen;
+enum class AbortBy { Button, Escape, CloseBox };
+inline AbortBy gAbortBy = AbortBy::Button;
+
+inline void abortTransfer(QDialog &dlg)
+{
+    switch (gAbortBy) {
+    case AbortBy::Button:
+        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("AbortButton"))) b->click();
+        break;
+    case AbortBy::Escape: {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dlg.focusWidget() ? dlg.focusWidget() : &dlg, &press);
+        break;
+    }
+    case AbortBy::CloseBox:
+        dlg.close();
+        break;
+    }
+}
 
 // Plays the user: in a file list, tick everything and press Transfer; a transfer panel is
 // watched until it closes by itself (or aborted, when asked). Install it as the dialog hook.
@@ -42,7 +62,7 @@ inline int user(QDialog &dlg)
     QObject::connect(&dlg, &QDialog::finished, &dlg, [&] { finished = true; });
     if (gAbortWhen) {
         EXPECT_TRUE(processUntil([&] { return finished || gAbortWhen(); }));
-        if (auto *b = dlg.findChild<QPushButton *>(QStringLiteral("AbortButton")); b && !finished) b->click();
+        if (!finished) abortTransfer(dlg);
     }
     EXPECT_TRUE(processUntil([&] { return finished; }, 30000)) << dlg.objectName().toStdString();
     return dlg.result();

@@ -133,8 +133,19 @@ TEST_F(ZelnorEndToEnd, AGaugeFallingSilentEndsInTheWatchdogNotAHang)
     for (const SurveyGroup &g : SURVEY_Get()->groups) EXPECT_TRUE(g.mpoints != nullptr);
 }
 
-TEST_F(ZelnorEndToEnd, AnAbortInTheMiddleLeavesTheSurveyConsistent)
+// The user stops a transfer with the Abort button, Escape or the close box: each tells the gauge.
+class ZelnorAbort : public ZelnorEndToEnd, public ::testing::WithParamInterface<transferuser::AbortBy> {
+protected:
+    void TearDown() override
+    {
+        transferuser::gAbortBy = transferuser::AbortBy::Button;
+        ZelnorEndToEnd::TearDown();
+    }
+};
+
+TEST_P(ZelnorAbort, AnAbortInTheMiddleLeavesTheSurveyConsistent)
 {
+    transferuser::gAbortBy = GetParam();
     answerConfirmations(1);
     // A slow gauge (a streamed message every 100 ms), so the Abort lands in the middle however
     // busy the machine is.
@@ -143,6 +154,8 @@ TEST_F(ZelnorEndToEnd, AnAbortInTheMiddleLeavesTheSurveyConsistent)
     ghMainPanel->menuItem(42)->trigger();
     ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
     EXPECT_EQ(zelnor->aborts(), 1);
+    // The gauge stopped streaming and went back to its status stream.
+    EXPECT_TRUE(processUntil([this] { return !zelnor->streaming(); }, 5000));
     // Not every record came; what did is whole enough to show, save and open again.
     EXPECT_LT(SURVEY_GetNumberOfGroups(), static_cast<int>(zelnor->records().size()));
     for (const SurveyGroup &g : SURVEY_Get()->groups) EXPECT_TRUE(g.mpoints && g.userFields);
@@ -150,6 +163,17 @@ TEST_F(ZelnorEndToEnd, AnAbortInTheMiddleLeavesTheSurveyConsistent)
     ASSERT_EQ(SURVEYFILE_SaveToFile(SURVEY_Get(), path.c_str()), 0);
     EXPECT_EQ(SURVEYFILE_ReadFromFile(path.c_str()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZelnorAbort,
+                         ::testing::Values(transferuser::AbortBy::Button, transferuser::AbortBy::Escape,
+                                           transferuser::AbortBy::CloseBox),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case transferuser::AbortBy::Escape: return std::string("Escape");
+                             case transferuser::AbortBy::CloseBox: return std::string("CloseBox");
+                             default: return std::string("AbortButton");
+                             }
+                         });
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstring>
@@ -29,6 +31,16 @@ void whenShown(const char *name, std::function<void(NumberedPanel &)> act)
 }
 
 void click(NumberedPanel &p, int n) { static_cast<QAbstractButton *>(p.control(n))->click(); }
+
+// Types a value and presses Enter, as the user does.
+void typeAndEnter(NumberedPanel &p, int n, double value)
+{
+    auto *s = static_cast<QDoubleSpinBox *>(p.control(n));
+    s->setFocus();
+    s->setValue(value);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(s, &enter);
+}
 
 // A valid reading with this echo time arriving from the gauge.
 void reading(std::int32_t echoTimeNs, int units, std::uint16_t velocity, std::int32_t count)
@@ -156,6 +168,38 @@ TEST_F(GaugeDialogs, CalibrationOutOfRangeIsClampedAndKeptOnOk)
     });
     Calibration_DisplayPanel();
     EXPECT_EQ(PANELDATA_Get(nullptr)->sMeasurement.velocity, 1000);
+}
+
+// Enter in either numeric commits it (the message is cleared, the velocity applied at once) and
+// the dialog stays open; Cancel then puts the opening velocity back.
+TEST_F(GaugeDialogs, CalibrationEnterCommitsAndKeepsTheDialogOpen)
+{
+    reading(25000, 0, 5000, 1);
+    bool openAfterKnown = false, openAfterVelocity = false;
+    QString messageAfterKnown = QStringLiteral("?");
+    int appliedVelocity = 0;
+    whenShown("Calibration", [&](NumberedPanel &p) {
+        reading(25000, 0, 5000, 2);
+        QTimer::singleShot(100, &p, [&, pp = &p] {
+            NumberedPanel &p = *pp;
+            static_cast<QDoubleSpinBox *>(p.control(3))->setValue(10.0);
+            click(p, 4);
+            EXPECT_FALSE(p.text(8).isEmpty());
+            typeAndEnter(p, 3, 12.0);
+            openAfterKnown = p.isVisible();
+            messageAfterKnown = p.text(8);
+            typeAndEnter(p, 5, 6000);
+            openAfterVelocity = p.isVisible();
+            appliedVelocity = PANELDATA_Get(nullptr)->sMeasurement.velocity;
+            click(p, 7);
+        });
+    });
+    EXPECT_EQ(Calibration_DisplayPanel(), 0);
+    EXPECT_TRUE(openAfterKnown) << "Enter in the known thickness closed the dialog";
+    EXPECT_TRUE(messageAfterKnown.isEmpty());
+    EXPECT_TRUE(openAfterVelocity);
+    EXPECT_EQ(appliedVelocity, 6000);
+    EXPECT_EQ(PANELDATA_Get(nullptr)->sMeasurement.velocity, 5000);
 }
 
 TEST_F(GaugeDialogs, FileLocationsChangeOnlyOnOk)

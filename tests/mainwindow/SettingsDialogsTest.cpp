@@ -4,17 +4,22 @@
 
 #include "data/AppSettings.h"
 #include "data/Probe.h"
+#include "data/convert.h"
 #include "link/PanelData.h"
+#include "link/TxCommandControl.h"
 #include "mainwindow/MainPanel.h"
 #include "panels/MainPanelUI.h"
 #include "panels/NumberedPanel.h"
+#include "tests/link/FakeFamily.h"
 #include "tests/support/ScriptedPopups.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -41,6 +46,15 @@ void typeSpin(NumberedPanel &p, int n, int value)
     auto *s = static_cast<QSpinBox *>(p.control(n));
     s->setValue(value);
     emit s->editingFinished();
+}
+// Types a value and presses Enter, as the user does.
+void typeAndEnter(NumberedPanel &p, int n, double value)
+{
+    auto *s = static_cast<QDoubleSpinBox *>(p.control(n));
+    s->setFocus();
+    s->setValue(value);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(s, &enter);
 }
 
 class SettingsDialogs : public ::testing::Test {
@@ -176,4 +190,104 @@ TEST_F(SettingsDialogs, ProbeGainAStaysBelowB)
     EXPECT_EQ(PANELDATA_Get(nullptr)->sProbe.sGainA, 19);
     EXPECT_EQ(PANELDATA_Get(nullptr)->sProbe.sGainB, 20);
     EXPECT_EQ(PANELDATA_GetUIMode(), UI_MODE_LIVE);
+}
+
+TEST(SettingsDialogRules, VelocityRangeInBothUnits)
+{
+    struct Case {
+        int units;
+        double velocity;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 999, false}, {0, 1000, true}, {0, 5920, true}, {0, 9000, true}, {0, 9001, false}, {0, 0, false},
+        {0, 20000, false}, {1, 0.0389, false}, {1, 0.0390, true}, {1, 0.2331, true}, {1, 0.3543, true},
+        {1, 0.3544, false}, {1, 0, false}, {1, 5920, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CONVERT_VelocityInRange(c.velocity, c.units), c.accepted) << c.units << " " << c.velocity;
+}
+
+namespace {
+
+// A connected gauge whose commands are recorded instead of sent.
+class MeasurementVelocity : public SettingsDialogs {
+protected:
+    void SetUp() override
+    {
+        SettingsDialogs::SetUp();
+        row = fakefamily::FullRow();
+        ASSERT_EQ(SENDTOGAUGE_RegisterEncoders(kType, &row), 0);
+        gAppSettings.sConnection.eGaugeType = kType;
+        gAppSettings.ulGaugeOptions = GO_VELOCITY | GO_SETTINGS_COMMANDS;
+        ASSERT_EQ(COMMANDCTRL_Create(kType), 0);
+        fakefamily::reset();
+    }
+    void TearDown() override
+    {
+        PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+        COMMANDCTRL_Discard();
+        SENDTOGAUGE_RegisterEncoders(kType, nullptr);
+        SettingsDialogs::TearDown();
+    }
+    static std::vector<long long> velocitiesSent()
+    {
+        std::vector<long long> out;
+        for (const fakefamily::Sent &s : fakefamily::take())
+            if (s.name == "SetVelocity") out.push_back(s.args.at(0));
+        return out;
+    }
+    static constexpr int kType = 9;
+    SendToGaugeEncoders row;
+};
+
+} // namespace
+
+// A velocity no gauge takes is refused on OK with a message, the dialog stays open and nothing is
+// sent; at the bounds it goes to the gauge. Enter in the velocity commits it without closing.
+TEST_F(MeasurementVelocity, OutsideTheGaugesRangeIsRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        int units;
+        std::uint16_t opening;  // stored form
+        double typed;
+        int stored;  // -1: refused
+    };
+    const Case cases[] = {
+        {0, 5920, 1000, 1000}, {0, 5920, 9000, 9000}, {0, 5920, 999, -1},   {0, 5920, 9001, -1},
+        {0, 5920, 0, -1},      {0, 5920, 20000, -1},  {1, 2331, 0.0390, 390}, {1, 2331, 0.3543, 3543},
+        {1, 2331, 0.0389, -1}, {1, 2331, 0.3544, -1}, {1, 2331, 0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "units " << c.units << ", " << c.typed);
+        PANELDATA_Init(c.units, c.opening);
+        PANELDATA_SetConnected(CONNSTATE_CONNECTED);
+        popups->seen.clear();
+        bool openAfterEnter = false, openAfterOk = false;
+        whenShown("MeasurementSettings", [&](NumberedPanel &p) {
+            typeAndEnter(p, 5, c.typed);
+            openAfterEnter = p.isVisible();
+            click(p, 10);
+            openAfterOk = p.isVisible();
+            if (openAfterOk) click(p, 11);
+        });
+        MeasurementSettings_DisplayPanel();
+        EXPECT_TRUE(openAfterEnter);
+        const std::vector<long long> sent = velocitiesSent();
+        if (c.stored < 0) {
+            EXPECT_TRUE(openAfterOk) << "OK closed the dialog";
+            ASSERT_EQ(popups->seen.size(), 1u);
+            EXPECT_EQ(popups->seen[0].title, "Measurement Settings");
+            EXPECT_EQ(popups->seen[0].text, MeasurementSettings_VelocityRangeText(c.units));
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(PANELDATA_Get(nullptr)->sMeasurement.velocity, c.opening);
+        } else {
+            EXPECT_FALSE(openAfterOk);
+            EXPECT_TRUE(popups->seen.empty());
+            EXPECT_EQ(sent, std::vector<long long>{c.stored});
+            EXPECT_EQ(PANELDATA_Get(nullptr)->sMeasurement.velocity, c.stored);
+        }
+        EXPECT_EQ(PANELDATA_GetUIMode(), UI_MODE_LIVE);
+        PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
+    }
 }
