@@ -1,7 +1,9 @@
 // Survey file speed and memory on a large survey: 1,000 records x 100 points, each with a
-// 640-sample A-scan (about 111 MB on disk). Save and open are compared, in the same run, with a
-// plain write and a plain read of the same number of bytes.
+// 640-sample A-scan (about 112 MB on disk). Save is compared, in the same run, with a plain write
+// and with a durable write (write, fsync, rename) of the same bytes; reading a survey file with
+// a plain read of it.
 
+#include "bench/BenchSurvey.h"
 #include "data/SurveyFile.h"
 #include "data/Surveys.h"
 #include "reports/CsvText.h"
@@ -23,46 +25,13 @@
 
 namespace {
 
-constexpr int kRecords = 1000;
-constexpr int kPoints = 100;
-
-std::unique_ptr<Survey> bigSurvey()
-{
-    auto s = std::make_unique<Survey>();
-    std::strcpy(s->info.title, "Benchmark survey");
-    s->groups.reserve(kRecords);
-    for (int r = 0; r < kRecords; ++r) {
-        SurveyGroup g{};
-        g.lSize = SURVEYGROUP_LSIZE;
-        std::snprintf(g.name, sizeof g.name, "Record %d", r);
-        g.recordType = 1;
-        g.mpoints = std::make_shared<std::vector<SurveyMPoint>>();
-        g.userFields = std::make_shared<std::vector<SurveyUserField>>();
-        g.mpoints->reserve(kPoints);
-        for (int p = 0; p < kPoints; ++p) {
-            SurveyMPoint mp{};
-            mp.lSize = SURVEYMPOINT_LSIZE;
-            std::snprintf(mp.name, sizeof mp.name, "P%d", p);
-            mp.valueType = 1;
-            mp.axis1Index = p;
-            Measurement &m = mp.measurement;
-            m.velocity = 5920;
-            m.resolution = 1;
-            m.valid = 1;
-            m.echoTime = 3000 + p;
-            m.nSamples = 640;
-            for (int i = 0; i < 640; ++i) m.samples[i] = static_cast<std::uint8_t>(i * 7 + p);
-            g.mpoints->push_back(mp);
-        }
-        s->groups.push_back(std::move(g));
-    }
-    return s;
-}
+using namespace benchsurvey;
 
 struct Fixture {
     QTemporaryDir dir;
     std::string surveyPath;
     std::string plainPath;
+    std::string durablePath;
     std::unique_ptr<Survey> survey;
     std::vector<char> bytes;
 
@@ -70,6 +39,7 @@ struct Fixture {
     {
         surveyPath = dir.path().toStdString() + "/big.dat";
         plainPath = dir.path().toStdString() + "/plain.bin";
+        durablePath = dir.path().toStdString() + "/durable.bin";
         survey = bigSurvey();
         SURVEYFILE_SaveToFile(survey.get(), surveyPath.c_str());
         std::ifstream in(surveyPath, std::ios::binary);
@@ -81,29 +51,6 @@ Fixture &fixture()
 {
     static Fixture f;
     return f;
-}
-
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double plainWrite(const std::vector<char> &bytes, const std::string &path)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return seconds(std::chrono::steady_clock::now() - t0);
-}
-
-// Reads into fresh memory, as opening a survey must: both pay for the pages they fill.
-double plainRead(const std::string &path, std::size_t size)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    auto buf = std::make_unique_for_overwrite<char[]>(size);
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    std::size_t got = std::fread(buf.get(), 1, size, f);
-    std::fclose(f);
-    benchmark::DoNotOptimize(got);
-    return seconds(std::chrono::steady_clock::now() - t0);
 }
 
 std::size_t residentBytes()
@@ -119,18 +66,22 @@ std::size_t residentBytes()
 void BM_SurveySave(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double op = 0, plain = 0;
+    double op = 0, plain = 0, durable = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         if (SURVEYFILE_SaveToFile(f.survey.get(), f.surveyPath.c_str()) != 0) state.SkipWithError("save failed");
         op += seconds(std::chrono::steady_clock::now() - t0);
         state.PauseTiming();
+        durable += durableWrite(f.bytes.data(), f.bytes.size(), f.durablePath);
         plain += plainWrite(f.bytes, f.plainPath);
+        // Gone before the kernel writes it back, so it does not compete with the next save.
+        std::remove(f.plainPath.c_str());
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes.size()));
     state.counters["file_MB"] = static_cast<double>(f.bytes.size()) / 1e6;
     state.counters["x_plain_write"] = op / plain;
+    state.counters["x_durable_write"] = op / durable;
 }
 
 void BM_SurveyOpen(benchmark::State &state)
@@ -154,7 +105,7 @@ void BM_SurveyOpen(benchmark::State &state)
         heldRatio = static_cast<double>(residentBytes() - before) / static_cast<double>(f.bytes.size());
         SURVEY_SurveyDestroy();
         malloc_trim(0);
-        plain += plainRead(f.plainPath, f.bytes.size());
+        plain += plainRead(f.surveyPath, f.bytes.size());
         malloc_trim(0);
         state.ResumeTiming();
     }
