@@ -1,12 +1,11 @@
 // Survey file speed and memory on a large survey: 1,000 records x 100 points, each with a
-// 640-sample A-scan (about 112 MB on disk). Save is compared, in the same run, with a plain write
+// 640-sample A-scan (about 112 MB on disk), and the CSV report of it. Save is compared, in the same run, with a plain write
 // and with a durable write (write, fsync, rename) of the same bytes; reading a survey file with
 // a plain read of it.
 
 #include "bench/BenchSurvey.h"
 #include "data/SurveyFile.h"
 #include "data/Surveys.h"
-#include "reports/CsvText.h"
 #include "reports/ReportCSV.h"
 
 #include <benchmark/benchmark.h>
@@ -17,8 +16,11 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -115,31 +117,114 @@ void BM_SurveyOpen(benchmark::State &state)
     f.survey = bigSurvey();
 }
 
-// The CSV report of the whole survey in one file, list layout: the blocks the report writes.
+// The rows of a CSV file as cells, read as Python's csv.reader reads them: lines end in CR, a
+// quoted value may hold commas, doubled quotes and line ends.
+std::vector<std::vector<std::string>> csvRows(const std::string &text)
+{
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cell;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell.push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell.push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(std::move(cell));
+            cell.clear();
+        } else if (c == '\r') {
+            rows.back().push_back(std::move(cell));
+            cell.clear();
+            rows.emplace_back();
+        } else {
+            cell.push_back(c);
+        }
+    }
+    rows.pop_back();  // the text ends with a line end
+    return rows;
+}
+
+// The plain baseline: what Python's csv.writer(f, lineterminator='\r').writerows(rows) does,
+// in straightforward C++. The rows are already in memory as cells; each row is joined into a
+// line (a cell holding a comma, a quote, a CR or a LF quoted, its quotes doubled) and the line
+// written to a buffered stream. Nothing is formatted and nothing is made durable.
+double plainCsvWrite(const std::vector<std::vector<std::string>> &rows, const std::string &path)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string line;
+    for (const auto &row : rows) {
+        line.clear();
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (j) line.push_back(',');
+            const std::string &cell = row[j];
+            if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+                line += cell;
+                continue;
+            }
+            line.push_back('"');
+            for (char c : cell) {
+                if (c == '"') line.push_back('"');
+                line.push_back(c);
+            }
+            line.push_back('"');
+        }
+        line.push_back('\r');
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    out.close();
+    return seconds(std::chrono::steady_clock::now() - t0);
+}
+
+std::string readText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The one-file CSV report of the whole survey, list layout, through the report's own writer: the
+// file is committed (written beside, flushed to disk, renamed) as the report commits it. Compared
+// in the same run with the plain baseline writing the same rows; x_faster_than_plain is the
+// baseline's time over the report's. Set TESSARA_BENCH_CSV_COPY to a path to keep a copy of the
+// report (to time other writers of the same rows by hand).
 void BM_CsvReport(benchmark::State &state)
 {
     Fixture &f = fixture();
     const std::string path = f.dir.path().toStdString() + "/report.csv";
-    std::int64_t bytes = 0;
+    const std::string plainPath = f.dir.path().toStdString() + "/plain.csv";
+    if (REPORTCSV_WriteReport(path, *f.survey, false) != 0) state.SkipWithError("report failed");
+    const std::string report = readText(path);
+    const auto rows = csvRows(report);
+    plainCsvWrite(rows, plainPath);
+    if (readText(plainPath) != report) state.SkipWithError("the baseline's rows differ from the report's");
+    if (const char *copy = std::getenv("TESSARA_BENCH_CSV_COPY")) std::ofstream(copy, std::ios::binary) << report;
+    double op = 0, plain = 0;
     for (auto _ : state) {
-        csvtext::FileSession session(path);  // as the report writes its file
-        if (REPORTCSV_WriteSurveyDetails(path, *f.survey) != 0) state.SkipWithError("report failed");
-        for (const SurveyGroup &g : f.survey->groups) {
-            REPORTCSV_WriteRecordDetails(path, g);
-            REPORTCSV_WriteMeasurementList(path, g);
-        }
-        if (session.Commit() != 0) state.SkipWithError("report not written");
-        state.PauseTiming();
-        bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
-        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (REPORTCSV_WriteReport(path, *f.survey, false) != 0) state.SkipWithError("report failed");
+        const double t = seconds(std::chrono::steady_clock::now() - t0);
+        op += t;
+        state.SetIterationTime(t);
+        plain += plainCsvWrite(rows, plainPath);
+        std::remove(plainPath.c_str());
     }
-    state.SetBytesProcessed(bytes);
-    state.counters["report_MB"] = static_cast<double>(bytes) / static_cast<double>(state.iterations()) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * report.size()));
+    state.counters["report_MB"] = static_cast<double>(report.size()) / 1e6;
+    state.counters["x_faster_than_plain"] = plain / op;
 }
 
 } // namespace
 
-BENCHMARK(BM_CsvReport)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_CsvReport)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_SurveySave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SurveyOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 BENCHMARK_MAIN();
