@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -155,11 +156,14 @@ std::vector<std::vector<std::string>> csvRows(const std::string &text)
 // The plain baseline: what Python's csv.writer(f, lineterminator='\r').writerows(rows) does,
 // in straightforward C++. The rows are already in memory as cells; each row is joined into a
 // line (a cell holding a comma, a quote, a CR or a LF quoted, its quotes doubled) and the line
-// written to a buffered stream. Nothing is formatted and nothing is made durable.
-double plainCsvWrite(const std::vector<std::vector<std::string>> &rows, const std::string &path)
+// written to a buffered stream. Nothing is formatted. With `durable` the file is then made
+// durable as the report's is: written beside the target, flushed to disk and renamed over it.
+double plainCsvWrite(const std::vector<std::vector<std::string>> &rows, const std::string &path,
+                     bool durable = false)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string written = durable ? path + ".tmp" : path;
+    std::ofstream out(written, std::ios::binary | std::ios::trunc);
     std::string line;
     for (const auto &row : rows) {
         line.clear();
@@ -181,6 +185,14 @@ double plainCsvWrite(const std::vector<std::vector<std::string>> &rows, const st
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
     out.close();
+    if (durable) {
+        const int fd = ::open(written.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        std::rename(written.c_str(), path.c_str());
+    }
     return seconds(std::chrono::steady_clock::now() - t0);
 }
 
@@ -192,8 +204,9 @@ std::string readText(const std::string &path)
 
 // The one-file CSV report of the whole survey, list layout, through the report's own writer: the
 // file is committed (written beside, flushed to disk, renamed) as the report commits it. Compared
-// in the same run with the plain baseline writing the same rows; x_faster_than_plain is the
-// baseline's time over the report's. Set TESSARA_BENCH_CSV_COPY to a path to keep a copy of the
+// in the same run with the plain baseline writing the same rows: x_faster_than_plain is the
+// baseline's time over the report's; x_faster_than_durable_plain the same with the baseline's
+// file made durable as the report's is. Set TESSARA_BENCH_CSV_COPY to a path to keep a copy of the
 // report (to time other writers of the same rows by hand).
 void BM_CsvReport(benchmark::State &state)
 {
@@ -206,7 +219,8 @@ void BM_CsvReport(benchmark::State &state)
     plainCsvWrite(rows, plainPath);
     if (readText(plainPath) != report) state.SkipWithError("the baseline's rows differ from the report's");
     if (const char *copy = std::getenv("TESSARA_BENCH_CSV_COPY")) std::ofstream(copy, std::ios::binary) << report;
-    double op = 0, plain = 0;
+    const std::string durablePath = f.dir.path().toStdString() + "/durable.csv";
+    double op = 0, plain = 0, durable = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (REPORTCSV_WriteReport(path, *f.survey, false) != 0) state.SkipWithError("report failed");
@@ -215,10 +229,12 @@ void BM_CsvReport(benchmark::State &state)
         state.SetIterationTime(t);
         plain += plainCsvWrite(rows, plainPath);
         std::remove(plainPath.c_str());
+        durable += plainCsvWrite(rows, durablePath, true);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * report.size()));
     state.counters["report_MB"] = static_cast<double>(report.size()) / 1e6;
     state.counters["x_faster_than_plain"] = plain / op;
+    state.counters["x_faster_than_durable_plain"] = durable / op;
 }
 
 } // namespace
