@@ -600,7 +600,9 @@ TEST_F(ReportCSV, LargeReportIsWrittenWhole)
         }
         ASSERT_EQ(REPORTCSV_WriteReport(out.file("report.csv"), survey, tables), 0);
         const std::string report = ReadFile(out.file("report.csv"));
-        if (!tables) EXPECT_GT(report.size(), 1u << 20);
+        if (!tables) {
+            EXPECT_GT(report.size(), 1u << 20);
+        }
         EXPECT_TRUE(report == ReadFile(blocks)) << "the report differs from its blocks";
     }
 }
