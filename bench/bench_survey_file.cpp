@@ -1,10 +1,11 @@
 // Survey file speed and memory on a large survey: 1,000 records x 100 points, each with a
-// 640-sample A-scan (about 111 MB on disk). Save and open are compared, in the same run, with a
-// plain write and a plain read of the same number of bytes.
+// 640-sample A-scan (about 112 MB on disk), and the CSV report of it. Save is compared, in the same run, with a plain write
+// and with a durable write (write, fsync, rename) of the same bytes; reading a survey file with
+// a plain read of it.
 
+#include "bench/BenchSurvey.h"
 #include "data/SurveyFile.h"
 #include "data/Surveys.h"
-#include "reports/CsvText.h"
 #include "reports/ReportCSV.h"
 
 #include <benchmark/benchmark.h>
@@ -15,54 +16,25 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kRecords = 1000;
-constexpr int kPoints = 100;
-
-std::unique_ptr<Survey> bigSurvey()
-{
-    auto s = std::make_unique<Survey>();
-    std::strcpy(s->info.title, "Benchmark survey");
-    s->groups.reserve(kRecords);
-    for (int r = 0; r < kRecords; ++r) {
-        SurveyGroup g{};
-        g.lSize = SURVEYGROUP_LSIZE;
-        std::snprintf(g.name, sizeof g.name, "Record %d", r);
-        g.recordType = 1;
-        g.mpoints = std::make_shared<std::vector<SurveyMPoint>>();
-        g.userFields = std::make_shared<std::vector<SurveyUserField>>();
-        g.mpoints->reserve(kPoints);
-        for (int p = 0; p < kPoints; ++p) {
-            SurveyMPoint mp{};
-            mp.lSize = SURVEYMPOINT_LSIZE;
-            std::snprintf(mp.name, sizeof mp.name, "P%d", p);
-            mp.valueType = 1;
-            mp.axis1Index = p;
-            Measurement &m = mp.measurement;
-            m.velocity = 5920;
-            m.resolution = 1;
-            m.valid = 1;
-            m.echoTime = 3000 + p;
-            m.nSamples = 640;
-            for (int i = 0; i < 640; ++i) m.samples[i] = static_cast<std::uint8_t>(i * 7 + p);
-            g.mpoints->push_back(mp);
-        }
-        s->groups.push_back(std::move(g));
-    }
-    return s;
-}
+using namespace benchsurvey;
 
 struct Fixture {
     QTemporaryDir dir;
     std::string surveyPath;
     std::string plainPath;
+    std::string durablePath;
     std::unique_ptr<Survey> survey;
     std::vector<char> bytes;
 
@@ -70,6 +42,7 @@ struct Fixture {
     {
         surveyPath = dir.path().toStdString() + "/big.dat";
         plainPath = dir.path().toStdString() + "/plain.bin";
+        durablePath = dir.path().toStdString() + "/durable.bin";
         survey = bigSurvey();
         SURVEYFILE_SaveToFile(survey.get(), surveyPath.c_str());
         std::ifstream in(surveyPath, std::ios::binary);
@@ -81,29 +54,6 @@ Fixture &fixture()
 {
     static Fixture f;
     return f;
-}
-
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double plainWrite(const std::vector<char> &bytes, const std::string &path)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return seconds(std::chrono::steady_clock::now() - t0);
-}
-
-// Reads into fresh memory, as opening a survey must: both pay for the pages they fill.
-double plainRead(const std::string &path, std::size_t size)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    auto buf = std::make_unique_for_overwrite<char[]>(size);
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    std::size_t got = std::fread(buf.get(), 1, size, f);
-    std::fclose(f);
-    benchmark::DoNotOptimize(got);
-    return seconds(std::chrono::steady_clock::now() - t0);
 }
 
 std::size_t residentBytes()
@@ -119,18 +69,22 @@ std::size_t residentBytes()
 void BM_SurveySave(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double op = 0, plain = 0;
+    double op = 0, plain = 0, durable = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         if (SURVEYFILE_SaveToFile(f.survey.get(), f.surveyPath.c_str()) != 0) state.SkipWithError("save failed");
         op += seconds(std::chrono::steady_clock::now() - t0);
         state.PauseTiming();
+        durable += durableWrite(f.bytes.data(), f.bytes.size(), f.durablePath);
         plain += plainWrite(f.bytes, f.plainPath);
+        // Gone before the kernel writes it back, so it does not compete with the next save.
+        std::remove(f.plainPath.c_str());
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes.size()));
     state.counters["file_MB"] = static_cast<double>(f.bytes.size()) / 1e6;
     state.counters["x_plain_write"] = op / plain;
+    state.counters["x_durable_write"] = op / durable;
 }
 
 void BM_SurveyOpen(benchmark::State &state)
@@ -154,7 +108,7 @@ void BM_SurveyOpen(benchmark::State &state)
         heldRatio = static_cast<double>(residentBytes() - before) / static_cast<double>(f.bytes.size());
         SURVEY_SurveyDestroy();
         malloc_trim(0);
-        plain += plainRead(f.plainPath, f.bytes.size());
+        plain += plainRead(f.surveyPath, f.bytes.size());
         malloc_trim(0);
         state.ResumeTiming();
     }
@@ -164,31 +118,129 @@ void BM_SurveyOpen(benchmark::State &state)
     f.survey = bigSurvey();
 }
 
-// The CSV report of the whole survey in one file, list layout: the blocks the report writes.
+// The rows of a CSV file as cells, read as Python's csv.reader reads them: lines end in CR, a
+// quoted value may hold commas, doubled quotes and line ends.
+std::vector<std::vector<std::string>> csvRows(const std::string &text)
+{
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cell;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell.push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell.push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(std::move(cell));
+            cell.clear();
+        } else if (c == '\r') {
+            rows.back().push_back(std::move(cell));
+            cell.clear();
+            rows.emplace_back();
+        } else {
+            cell.push_back(c);
+        }
+    }
+    rows.pop_back();  // the text ends with a line end
+    return rows;
+}
+
+// The plain baseline: what Python's csv.writer(f, lineterminator='\r').writerows(rows) does,
+// in straightforward C++. The rows are already in memory as cells; each row is joined into a
+// line (a cell holding a comma, a quote, a CR or a LF quoted, its quotes doubled) and the line
+// written to a buffered stream. Nothing is formatted. With `durable` the file is then made
+// durable as the report's is: written beside the target, flushed to disk and renamed over it.
+double plainCsvWrite(const std::vector<std::vector<std::string>> &rows, const std::string &path,
+                     bool durable = false)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string written = durable ? path + ".tmp" : path;
+    std::ofstream out(written, std::ios::binary | std::ios::trunc);
+    std::string line;
+    for (const auto &row : rows) {
+        line.clear();
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (j) line.push_back(',');
+            const std::string &cell = row[j];
+            if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+                line += cell;
+                continue;
+            }
+            line.push_back('"');
+            for (char c : cell) {
+                if (c == '"') line.push_back('"');
+                line.push_back(c);
+            }
+            line.push_back('"');
+        }
+        line.push_back('\r');
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    out.close();
+    if (durable) {
+        const int fd = ::open(written.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        std::rename(written.c_str(), path.c_str());
+    }
+    return seconds(std::chrono::steady_clock::now() - t0);
+}
+
+std::string readText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The one-file CSV report of the whole survey, list layout, through the report's own writer: the
+// file is committed (written beside, flushed to disk, renamed) as the report commits it. Compared
+// in the same run with the plain baseline writing the same rows: x_faster_than_plain is the
+// baseline's time over the report's; x_faster_than_durable_plain the same with the baseline's
+// file made durable as the report's is. Set TESSARA_BENCH_CSV_COPY to a path to keep a copy of the
+// report (to time other writers of the same rows by hand).
 void BM_CsvReport(benchmark::State &state)
 {
     Fixture &f = fixture();
     const std::string path = f.dir.path().toStdString() + "/report.csv";
-    std::int64_t bytes = 0;
+    const std::string plainPath = f.dir.path().toStdString() + "/plain.csv";
+    if (REPORTCSV_WriteReport(path, *f.survey, false) != 0) state.SkipWithError("report failed");
+    const std::string report = readText(path);
+    const auto rows = csvRows(report);
+    plainCsvWrite(rows, plainPath);
+    if (readText(plainPath) != report) state.SkipWithError("the baseline's rows differ from the report's");
+    if (const char *copy = std::getenv("TESSARA_BENCH_CSV_COPY")) std::ofstream(copy, std::ios::binary) << report;
+    const std::string durablePath = f.dir.path().toStdString() + "/durable.csv";
+    double op = 0, plain = 0, durable = 0;
     for (auto _ : state) {
-        csvtext::FileSession session(path);  // as the report writes its file
-        if (REPORTCSV_WriteSurveyDetails(path, *f.survey) != 0) state.SkipWithError("report failed");
-        for (const SurveyGroup &g : f.survey->groups) {
-            REPORTCSV_WriteRecordDetails(path, g);
-            REPORTCSV_WriteMeasurementList(path, g);
-        }
-        if (session.Commit() != 0) state.SkipWithError("report not written");
-        state.PauseTiming();
-        bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
-        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (REPORTCSV_WriteReport(path, *f.survey, false) != 0) state.SkipWithError("report failed");
+        const double t = seconds(std::chrono::steady_clock::now() - t0);
+        op += t;
+        state.SetIterationTime(t);
+        plain += plainCsvWrite(rows, plainPath);
+        std::remove(plainPath.c_str());
+        durable += plainCsvWrite(rows, durablePath, true);
     }
-    state.SetBytesProcessed(bytes);
-    state.counters["report_MB"] = static_cast<double>(bytes) / static_cast<double>(state.iterations()) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * report.size()));
+    state.counters["report_MB"] = static_cast<double>(report.size()) / 1e6;
+    state.counters["x_faster_than_plain"] = plain / op;
+    state.counters["x_faster_than_durable_plain"] = durable / op;
 }
 
 } // namespace
 
-BENCHMARK(BM_CsvReport)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_CsvReport)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_SurveySave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SurveyOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 BENCHMARK_MAIN();

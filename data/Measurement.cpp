@@ -101,11 +101,12 @@ void MEASUREMENT_Encode(platform::ByteWriter &w, const Measurement &m)
 
 int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out, std::uint16_t *storedSamples)
 {
-    if (r.remaining() < MEASUREMENT_SIZE) {
+    if (!r.ok() || r.remaining() < MEASUREMENT_SIZE) {
         r.fail();
         return TSR_ERR_FREAD;
     }
-    Measurement m;
+    // All 736 bytes are there, so no read below can fail: the reading is decoded in place.
+    Measurement &m = out;
     m.gaugeType = r.i32();
     r.text(m.probeCode);
     m.units = r.i32();
@@ -131,12 +132,10 @@ int MEASUREMENT_Decode(platform::ByteReader &r, Measurement &out, std::uint16_t 
         marker.time = r.i32();
         marker.amplitude = r.u8();
     }
-    if (!r.ok()) return TSR_ERR_FREAD;
     if (storedSamples) *storedSamples = m.nSamples;
     // The graphs and editors walk nSamples entries of the sample array: a count beyond it is
     // cut to what the record holds, rather than losing the reading (or the file around it).
     if (m.nSamples > MEASUREMENT_MAX_SAMPLES) m.nSamples = MEASUREMENT_MAX_SAMPLES;
-    out = m;
     return TSR_ERR_NONE;
 }
 

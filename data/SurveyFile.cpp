@@ -8,10 +8,15 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ByteReader;
 using platform::ByteWriter;
@@ -20,28 +25,14 @@ using platform::ByteWriter;
 class SurveyFileIn {
 public:
     virtual ~SurveyFileIn() = default;
-    // Reads `n` bytes; false (and an empty reader) when fewer are left.
-    bool block(std::size_t n, ByteReader &r)
-    {
-        m_buf.resize(n);
-        if (!readBytes(m_buf.data(), n)) {
-            r = ByteReader();
-            return false;
-        }
-        r = ByteReader(m_buf.data(), n);
-        return true;
-    }
+    // The next `n` bytes as a reader over exactly them (valid until the next block); false (and
+    // an empty reader) when fewer are left.
+    virtual bool block(std::size_t n, ByteReader &r) = 0;
     // Bytes not yet read; bounds how much room a count from the file may claim.
     virtual std::size_t remaining() const = 0;
     // The sample count of the last reading read when it claimed more than the 640 samples a
     // reading holds (it was read as 640); 0 otherwise. The body reader reports and clears it.
     std::uint16_t cutSamples = 0;
-
-protected:
-    virtual bool readBytes(std::uint8_t *dst, std::size_t n) = 0;
-
-private:
-    std::vector<std::uint8_t> m_buf;
 };
 
 namespace {
@@ -50,12 +41,13 @@ class MemoryIn final : public SurveyFileIn {
 public:
     MemoryIn(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
     std::size_t remaining() const override { return m_size - m_pos; }
-
-protected:
-    bool readBytes(std::uint8_t *dst, std::size_t n) override
+    bool block(std::size_t n, ByteReader &r) override
     {
-        if (n > remaining()) return false;
-        std::memcpy(dst, m_data + m_pos, n);
+        if (n > remaining()) {
+            r = ByteReader();
+            return false;
+        }
+        r = ByteReader(m_data + m_pos, n);
         m_pos += n;
         return true;
     }
@@ -66,37 +58,60 @@ private:
     std::size_t m_pos = 0;
 };
 
+// Reads the file in large pieces into one buffer small enough to stay in the processor's cache;
+// blocks are decoded straight from it.
 class FileIn final : public SurveyFileIn {
 public:
-    explicit FileIn(const char *path) : m_file(std::fopen(path, "rb"))
+    explicit FileIn(const char *path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC))
     {
-        if (!m_file) return;
-        std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
-        if (std::fseek(m_file, 0, SEEK_END) == 0) {
-            long size = std::ftell(m_file);
-            m_size = size > 0 ? static_cast<std::size_t>(size) : 0;
-        }
-        std::fseek(m_file, 0, SEEK_SET);
+        if (m_fd < 0) return;
+        struct stat st{};
+        if (::fstat(m_fd, &st) == 0 && st.st_size > 0) m_size = static_cast<std::size_t>(st.st_size);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     ~FileIn() override
     {
-        if (m_file) std::fclose(m_file);
+        if (m_fd >= 0) ::close(m_fd);
     }
-    bool isOpen() const { return m_file != nullptr; }
-    std::size_t remaining() const override { return m_size > m_pos ? m_size - m_pos : 0; }
-
-protected:
-    bool readBytes(std::uint8_t *dst, std::size_t n) override
+    bool isOpen() const { return m_fd >= 0; }
+    std::size_t remaining() const override { return m_size > m_consumed ? m_size - m_consumed : 0; }
+    bool block(std::size_t n, ByteReader &r) override
     {
-        std::size_t got = std::fread(dst, 1, n, m_file);
-        m_pos += got;
-        return got == n;
+        if (m_end - m_begin < n && !fill(n)) {
+            r = ByteReader();
+            return false;
+        }
+        r = ByteReader(m_buf.data() + m_begin, n);
+        m_begin += n;
+        m_consumed += n;
+        return true;
     }
 
 private:
-    std::FILE *m_file;
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    // Keeps the unread bytes and reads on until `n` are held; false at the end of the file.
+    bool fill(std::size_t n)
+    {
+        const std::size_t held = m_end - m_begin;
+        if (m_buf.size() < std::max(n, kChunk)) m_buf.resize(std::max(n, kChunk));
+        if (held) std::memmove(m_buf.data(), m_buf.data() + m_begin, held);
+        m_begin = 0;
+        m_end = held;
+        while (m_end < n) {
+            const ssize_t got = ::read(m_fd, m_buf.data() + m_end, m_buf.size() - m_end);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            m_end += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    int m_fd;
+    std::vector<std::uint8_t> m_buf;
+    std::size_t m_begin = 0, m_end = 0;  // unread bytes of m_buf
     std::size_t m_size = 0;
-    std::size_t m_pos = 0;
+    std::size_t m_consumed = 0;
 };
 
 } // namespace
@@ -203,7 +218,9 @@ int readMPoint(SurveyFileIn &in, SurveyMPoint *out, bool v2)
     ByteReader r;
     if (!out || !in.block(v2 ? SURVEYFILE_V2_MPOINT_BLOCK : SURVEYFILE_V1_MPOINT_BLOCK, r))
         return TSR_ERR_FREAD;
-    SurveyMPoint p{};
+    // The block is whole, so no read below can fail: the point is decoded in place, every field
+    // of it set (points are over a kilobyte; a copy of each would cost more than its decoding).
+    SurveyMPoint &p = *out;
     r.skip(4);
     r.text(p.name);
     r.text(p.notes);
@@ -214,7 +231,7 @@ int readMPoint(SurveyFileIn &in, SurveyMPoint *out, bool v2)
     p.pointIndex = r.i32();
     p.axis2Index = r.i32();
     p.axis1Index = r.i32();
-    if (v2) p.axis3Index = r.i32();
+    p.axis3Index = v2 ? r.i32() : 0;
     p.radialIndex = r.i32();
     p.commentMask = r.u32();
     if (GAUGEINFO_DecodeFileFields(r, p.gaugeInfo, GaugeInfoFileOrder::SerialThenId) != TSR_ERR_NONE)
@@ -224,7 +241,6 @@ int readMPoint(SurveyFileIn &in, SurveyMPoint *out, bool v2)
     if (!r.ok()) return TSR_ERR_FREAD;
     if (stored > MEASUREMENT_MAX_SAMPLES) in.cutSamples = stored;
     p.lSize = SURVEYMPOINT_LSIZE;
-    *out = p;
     return TSR_ERR_NONE;
 }
 

@@ -311,10 +311,34 @@ int SURVEY_MPoint_Sort(Survey *survey, int recordIndex)
     default:
         return TSR_ERR_NONE;  // received order is the order
     }
-    // Stable: points with equal keys (every live-logged point) keep the order they came in.
+    std::vector<SurveyMPoint> &points = *g.mpoints;
+    const auto before = [compare](const SurveyMPoint &a, const SurveyMPoint &b) { return compare(a, b) < 0; };
+    // Points nearly always arrive in order (a saved survey, a gauge's download): an ordered
+    // record is left as it is, and its views stay valid.
+    if (std::is_sorted(points.begin(), points.end(), before)) return TSR_ERR_NONE;
     bumpRevision(TOUCHED_RECORDS);
-    std::stable_sort(g.mpoints->begin(), g.mpoints->end(),
-                     [compare](const SurveyMPoint &a, const SurveyMPoint &b) { return compare(a, b) < 0; });
+    // Points are over a kilobyte each: their positions are sorted, then each point moves once.
+    // Stable: points with equal keys (every live-logged point) keep the order they came in.
+    const std::size_t n = points.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&points, &before](std::size_t a, std::size_t b) { return before(points[a], points[b]); });
+    // Position k takes the point from order[k]: follow each cycle of that permutation with one
+    // point set aside.
+    std::vector<bool> placed(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start] == start) continue;
+        SurveyMPoint held = std::move(points[start]);
+        std::size_t k = start;
+        while (order[k] != start) {
+            points[k] = std::move(points[order[k]]);
+            placed[k] = true;
+            k = order[k];
+        }
+        points[k] = std::move(held);
+        placed[k] = true;
+    }
     return TSR_ERR_NONE;
 }
 

@@ -4,6 +4,7 @@
 // sticky failure flag and yields zeros, so a decoder can read a whole block and test ok() once.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,28 @@
 #include <vector>
 
 namespace platform {
+
+// An unsigned little-endian value from bytes known to be there.
+template <typename T> T loadLE(const std::uint8_t *p)
+{
+    T v;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        v = 0;
+        for (std::size_t i = 0; i < sizeof v; ++i) v |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+    }
+    return v;
+}
+
+template <typename T> void storeLE(std::uint8_t *p, T v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (std::size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
 
 class ByteReader {
 public:
@@ -40,13 +63,13 @@ public:
         return true;
     }
 
-    std::uint8_t u8() { return static_cast<std::uint8_t>(uint(1)); }
-    std::int8_t i8() { return static_cast<std::int8_t>(uint(1)); }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(uint(2)); }
-    std::int16_t i16() { return static_cast<std::int16_t>(uint(2)); }
-    std::uint32_t u32() { return static_cast<std::uint32_t>(uint(4)); }
-    std::int32_t i32() { return static_cast<std::int32_t>(uint(4)); }
-    std::uint64_t u64() { return uint(8); }
+    std::uint8_t u8() { return uint<std::uint8_t>(); }
+    std::int8_t i8() { return static_cast<std::int8_t>(uint<std::uint8_t>()); }
+    std::uint16_t u16() { return uint<std::uint16_t>(); }
+    std::int16_t i16() { return static_cast<std::int16_t>(uint<std::uint16_t>()); }
+    std::uint32_t u32() { return uint<std::uint32_t>(); }
+    std::int32_t i32() { return static_cast<std::int32_t>(uint<std::uint32_t>()); }
+    std::uint64_t u64() { return uint<std::uint64_t>(); }
     float f32()
     {
         std::uint32_t bits = u32();
@@ -102,13 +125,11 @@ private:
         if (!m_ok || n > remaining()) { m_ok = false; return false; }
         return true;
     }
-    std::uint64_t uint(std::size_t n)
+    template <typename T> T uint()
     {
-        if (!have(n)) return 0;
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            v |= static_cast<std::uint64_t>(m_bytes[m_pos + i]) << (8 * i);
-        m_pos += n;
+        if (!have(sizeof(T))) return 0;
+        const T v = loadLE<T>(m_bytes.data() + m_pos);
+        m_pos += sizeof(T);
         return v;
     }
 
@@ -125,11 +146,11 @@ public:
     std::size_t size() const { return m_out.size(); }
     void u8(std::uint8_t v) { m_out.push_back(v); }
     void i8(std::int8_t v) { u8(static_cast<std::uint8_t>(v)); }
-    void u16(std::uint16_t v) { put(v, 2); }
-    void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }
-    void u32(std::uint32_t v) { put(v, 4); }
-    void i32(std::int32_t v) { put(static_cast<std::uint32_t>(v), 4); }
-    void u64(std::uint64_t v) { put(v, 8); }
+    void u16(std::uint16_t v) { put(v); }
+    void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v)); }
+    void u32(std::uint32_t v) { put(v); }
+    void i32(std::int32_t v) { put(static_cast<std::uint32_t>(v)); }
+    void u64(std::uint64_t v) { put(v); }
     void f32(float v)
     {
         std::uint32_t bits;
@@ -165,9 +186,11 @@ public:
     }
 
 private:
-    void put(std::uint64_t v, int n)
+    template <typename T> void put(T v)
     {
-        for (int i = 0; i < n; ++i) m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        const std::size_t at = m_out.size();
+        m_out.resize(at + sizeof v);
+        storeLE(m_out.data() + at, v);
     }
     std::vector<std::uint8_t> &m_out;
 };

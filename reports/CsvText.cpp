@@ -2,6 +2,7 @@
 
 #include "data/TsrError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,17 +15,10 @@ namespace csvtext {
 
 namespace {
 
-bool needsQuotes(std::string_view v)
+void two(char *&out, int v)
 {
-    for (char c : v)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-void two(std::string &out, int v)
-{
-    out.push_back(static_cast<char>('0' + (v / 10) % 10));
-    out.push_back(static_cast<char>('0' + v % 10));
+    *out++ = static_cast<char>('0' + (v / 10) % 10);
+    *out++ = static_cast<char>('0' + v % 10);
 }
 
 bool writeAll(int fd, const char *data, std::size_t size)
@@ -43,33 +37,90 @@ bool writeAll(int fd, const char *data, std::size_t size)
 
 } // namespace
 
-Block::Block(Sink sink) : sink_(std::move(sink)) { buf_.reserve(16384); }
-
-Block &Block::text(std::string_view v)
+void OutBuffer::grow(std::size_t n)
 {
-    if (!needsQuotes(v)) return lit(v);
-    buf_.push_back('"');
-    for (char c : v) {
-        if (c == '"') buf_.push_back('"');
-        buf_.push_back(c);
-    }
-    buf_.push_back('"');
-    if (buf_.size() >= kFlushAt) flush();
-    return *this;
+    const std::size_t cap = std::max({cap_ * 2, size_ + n, std::size_t{16384}});
+    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    cap_ = cap;
 }
+
+char *PutText(char *out, std::string_view v)
+{
+    bool special = false;
+    for (char c : v) special |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (!special) {
+        if (!v.empty()) std::memcpy(out, v.data(), v.size());
+        return out + v.size();
+    }
+    *out++ = '"';
+    for (char c : v) {
+        if (c == '"') *out++ = '"';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+char *PutTime(char *out, platform::CalTime t, TimeStyle style)
+{
+    static const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (t == platform::CALTIME_UNKNOWN) return out;  // no time stamp: the field stays empty
+    // Readings of one record share their minutes: the local time of the last minute is kept.
+    thread_local std::int64_t lastMinute = -1;
+    thread_local std::tm lastTm{};
+    const std::int64_t minute = static_cast<std::int64_t>(t) / 60;
+    std::tm tm{};
+    if (minute == lastMinute) {
+        tm = lastTm;
+    } else {
+        if (!platform::CALTIME_ToLocal(t, tm)) return out;
+        lastMinute = minute;
+        lastTm = tm;
+    }
+    switch (style) {
+    case TimeStyle::DateSlashTime:
+        two(out, tm.tm_mday);
+        *out++ = '/';
+        two(out, tm.tm_mon + 1);
+        *out++ = '/';
+        two(out, tm.tm_year % 100);
+        *out++ = ' ';
+        break;
+    case TimeStyle::DateMonthTime:
+        two(out, tm.tm_mday);
+        *out++ = '-';
+        std::memcpy(out, kMonths[(tm.tm_mon % 12 + 12) % 12], 3);
+        out += 3;
+        *out++ = '-';
+        two(out, tm.tm_year % 100);
+        *out++ = ' ';
+        break;
+    case TimeStyle::HourMinute:
+        break;
+    }
+    two(out, tm.tm_hour);
+    *out++ = ':';
+    two(out, tm.tm_min);
+    return out;
+}
+
+Block::Block(Sink sink) : sink_(std::move(sink)), buf_(&own_) {}
+
+Block::Block(OutBuffer &shared, Sink sink) : sink_(std::move(sink)), buf_(&shared), shared_(true) {}
 
 Block &Block::num(long long v)
 {
-    char tmp[24];
-    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    return lit({tmp, static_cast<std::size_t>(r.ptr - tmp)});
+    char *p = buf_->room(24);
+    return done(std::to_chars(p, p + 24, v).ptr);
 }
 
 Block &Block::unum(unsigned long long v)
 {
-    char tmp[24];
-    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    return lit({tmp, static_cast<std::size_t>(r.ptr - tmp)});
+    char *p = buf_->room(24);
+    return done(std::to_chars(p, p + 24, v).ptr);
 }
 
 Block &Block::fixed(double v, int precision)
@@ -86,59 +137,16 @@ Block &Block::fixed(double v, int precision)
     return lit(big);
 }
 
-Block &Block::time(platform::CalTime t, TimeStyle style)
-{
-    static const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (t == platform::CALTIME_UNKNOWN) return *this;  // no time stamp: the field stays empty
-    // Readings of one record share their minutes: the local time of the last minute is kept.
-    thread_local std::int64_t lastMinute = -1;
-    thread_local std::tm lastTm{};
-    const std::int64_t minute = static_cast<std::int64_t>(t) / 60;
-    std::tm tm{};
-    if (minute == lastMinute) {
-        tm = lastTm;
-    } else {
-        if (!platform::CALTIME_ToLocal(t, tm)) return *this;
-        lastMinute = minute;
-        lastTm = tm;
-    }
-    switch (style) {
-    case TimeStyle::DateSlashTime:
-        two(buf_, tm.tm_mday);
-        buf_.push_back('/');
-        two(buf_, tm.tm_mon + 1);
-        buf_.push_back('/');
-        two(buf_, tm.tm_year % 100);
-        buf_.push_back(' ');
-        break;
-    case TimeStyle::DateMonthTime:
-        two(buf_, tm.tm_mday);
-        buf_.push_back('-');
-        buf_.append(kMonths[(tm.tm_mon % 12 + 12) % 12]);
-        buf_.push_back('-');
-        two(buf_, tm.tm_year % 100);
-        buf_.push_back(' ');
-        break;
-    case TimeStyle::HourMinute:
-        break;
-    }
-    two(buf_, tm.tm_hour);
-    buf_.push_back(':');
-    two(buf_, tm.tm_min);
-    return *this;
-}
-
 void Block::flush()
 {
-    if (buf_.empty()) return;
-    if (ok_ && sink_) ok_ = sink_(buf_.data(), buf_.size());
-    buf_.clear();
+    if (buf_->size() == 0) return;
+    if (ok_ && sink_) ok_ = sink_(buf_->data(), buf_->size());
+    buf_->clear();
 }
 
 bool Block::finish()
 {
-    flush();
+    if (!shared_) flush();
     return ok_;
 }
 
@@ -155,10 +163,18 @@ FileSession::FileSession(const std::string &path) : path_(path), file_(path), pr
 
 FileSession::~FileSession() { gSession = previous_; }
 
+bool FileSession::flushText()
+{
+    const bool ok = text_.size() == 0 || file_.write(text_.data(), text_.size());
+    text_.clear();
+    return ok;
+}
+
 int FileSession::Commit()
 {
     if (openFailed_) return TSR_ERR_FOPEN;
-    return file_.commit() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
+    const bool written = flushText();
+    return written && file_.commit() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
 }
 
 int WriteFileBlock(const std::string &path, bool truncate, const std::function<void(Block &)> &fill)
@@ -167,10 +183,15 @@ int WriteFileBlock(const std::string &path, bool truncate, const std::function<v
     if (session && session->path_ == path) {
         if (session->openFailed_) return TSR_ERR_FOPEN;
         platform::AtomicFile &file = session->file_;
-        if (truncate && !file.truncate()) return TSR_ERR_FWRITE;
-        Block block([&file](const char *data, std::size_t size) { return file.write(data, size); });
+        if (truncate) {
+            session->text_.clear();
+            if (!file.truncate()) return TSR_ERR_FWRITE;
+        }
+        // The blocks of a session share one buffer, written on by megabytes: a failed write
+        // shows in the block that made it, and in the session's commit.
+        Block block(session->text_, [&file](const char *data, std::size_t size) { return file.write(data, size); });
         fill(block);
-        return block.finish() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
+        return block.finish() && !file.failed() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
     }
     if (truncate) {
         platform::AtomicFile file(path);

@@ -13,6 +13,7 @@
 #include "reports/ReportOptionsPanelCSV.h"
 
 #include <algorithm>
+#include <charconv>
 #include <compare>
 #include <cstring>
 #include <initializer_list>
@@ -52,14 +53,28 @@ private:
     std::string_view view_;
 };
 
+// A value as it stands in the file, quoted when it must be.
+std::string csvValue(std::string_view v)
+{
+    std::string out(2 * v.size() + 2, '\0');
+    out.resize(static_cast<std::size_t>(csvtext::PutText(out.data(), v) - out.data()));
+    return out;
+}
+
+char *put(char *out, std::string_view v)
+{
+    std::memcpy(out, v.data(), v.size());
+    return out + v.size();
+}
+
 // The velocity and reference texts come from printf-style conversions; the points of a record
-// nearly always share them, so the last text of each is kept.
+// nearly always share them, so the last text of each is kept, ready for the file.
 class VelocityText {
 public:
     std::string_view get(std::uint16_t velocity, std::int32_t units)
     {
         if (!valid_ || velocity != velocity_ || units != units_) {
-            text_ = CONVERT_VelocityToString(velocity, units);
+            text_ = csvValue(CONVERT_VelocityToString(velocity, units));
             velocity_ = velocity;
             units_ = units;
             valid_ = true;
@@ -80,7 +95,7 @@ public:
     {
         // Compared bit for bit, so -0.0 and NaN keep their own texts.
         if (!valid_ || std::memcmp(&value, &value_, sizeof value) != 0 || units != units_) {
-            text_ = CONVERT_RefMinRealToString(value, units);
+            text_ = csvValue(CONVERT_RefMinRealToString(value, units));
             value_ = value;
             units_ = units;
             valid_ = true;
@@ -103,14 +118,100 @@ std::string_view labelOr(const char (&label)[32], const char *fallback)
 
 std::size_t pointCount(const SurveyGroup &g) { return g.mpoints ? g.mpoints->size() : 0; }
 
-// The thickness column: the reading for a Valid point, else the short value-type text.
-std::string_view thicknessText(const SurveyMPoint &p, ThicknessValueObj &tv)
+// The largest and smallest reading of a record's Valid points, gathered as the record
+// statistics gather them, while the points are written.
+struct Extremes {
+    int count = 0;
+    double max = 0.0, min = 999999.0;
+    void add(double v)
+    {
+        ++count;
+        if (v > max) max = v;
+        if (min > v) min = v;
+    }
+    static Extremes of(const SurveyGroup &g)
+    {
+        SurveyGroupStats stats{};
+        SURVEY_CalculateGroupStats(&g, &stats);
+        Extremes e;
+        e.count = stats.nValid;
+        e.max = stats.max;
+        e.min = stats.min;
+        return e;
+    }
+    double maxOrZero() const { return count ? max : 0.0; }
+    double minOrZero() const { return count ? min : 0.0; }
+};
+
+// The thickness column: the reading for a Valid point (counted in `extremes`), else the short
+// value-type text.
+std::string_view thicknessText(const SurveyMPoint &p, ThicknessValueObj &tv, Extremes &extremes)
 {
     if (p.valueType == VALUE_TYPE_VALID) {
         CONVERT_MeasurementToThicknessValueObj(&p.measurement, &tv);
+        extremes.add(tv.dThk);
         return field(tv.acText);
     }
     return TEXT_Get(apcTEXT_ValueTypeShort, p.valueType);
+}
+
+// A text table's entry for the last index asked for, ready for the file: the points of a record
+// nearly always share their units and mode.
+template <std::size_t N> class TableText {
+public:
+    explicit TableText(const char *const (&table)[N]) : table_(table) {}
+    std::string_view get(std::int32_t index)
+    {
+        if (!valid_ || index != index_) {
+            text_ = csvValue(TEXT_Get(table_, index));
+            index_ = index;
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    const char *const (&table_)[N];
+    bool valid_ = false;
+    std::int32_t index_ = 0;
+    std::string text_;
+};
+
+// The thickness column of a list line, written at `out` (room for 24 bytes and the longest
+// value-type text, twice): CONVERT_Valuex1000ToString's text for a Valid point (counted in
+// `extremes`), else the short value-type text.
+char *putThickness(char *out, const SurveyMPoint &p, Extremes &extremes)
+{
+    if (p.valueType != VALUE_TYPE_VALID) return csvtext::PutText(out, TEXT_Get(apcTEXT_ValueTypeShort, p.valueType));
+    const Measurement &m = p.measurement;
+    const std::int32_t x = CONVERT_TimeToThkx1000(m.echoTime, m.units, m.velocity, m.resolution);
+    extremes.add(x / 1000.0);
+    const std::int32_t top = m.units == UNITS_METRIC ? 100000 : 10000;
+    if (x < 0 || x / top > 9) return csvtext::PutText(out, pcTEXT_Unknown);
+    out = std::to_chars(out, out + 12, x / 1000).ptr;
+    *out++ = '.';
+    std::int32_t rest = x % 1000, divisor = 100;
+    for (int d = CONVERT_ResolutionToPrecision(m.units, m.resolution); d > 0; --d, divisor /= 10) {
+        *out++ = static_cast<char>('0' + rest / divisor);
+        rest %= divisor;
+    }
+    return out;
+}
+
+// A notes field as PrintableText shows it, written at `out`; needs room for 510 bytes. Clean
+// notes (nearly all) are scanned once and copied.
+char *putNotes(char *out, const char (&notes)[255])
+{
+    std::size_t n = 0;
+    bool special = false;
+    for (; n < 254 && notes[n] != 0; ++n) {
+        const unsigned char c = static_cast<unsigned char>(notes[n]);
+        if (c < 0x20 || c > 0x7E) return csvtext::PutText(out, PrintableText(notes).view());
+        special |= c == ',' || c == '"';
+    }
+    if (special) return csvtext::PutText(out, {notes, n});
+    std::memcpy(out, notes, n);
+    return out + n;
 }
 
 // A header or row label of a table: the label text and a number, as one value.
@@ -152,19 +253,21 @@ struct CellEntry {
 
 class CellTexts {
 public:
-    // Points whose key lies outside [0, limit) on any axis have no cell.
-    CellTexts(const SurveyGroup &g, CellKey limit, CellKey (*keyOf)(const SurveyMPoint &))
+    // Points whose key lies outside [0, limit) on any axis have no cell; their readings still
+    // count in `extremes`, which takes every Valid point's reading.
+    CellTexts(const SurveyGroup &g, CellKey limit, CellKey (*keyOf)(const SurveyMPoint &),
+              Extremes &extremes)
     {
         ThicknessValueObj tv;
         std::size_t order = 0;
         for (const SurveyMPoint &p : *g.mpoints) {
             const CellKey k = keyOf(p);
             ++order;
+            const std::string_view t = thicknessText(p, tv, extremes);
             if (k.major < 0 || k.major >= limit.major || k.middle < 0 || k.middle >= limit.middle ||
                 k.minor < 0 || k.minor >= limit.minor)
                 continue;
             CellEntry e{k, order, {}};
-            const std::string_view t = thicknessText(p, tv);
             std::memcpy(e.text, t.data(), std::min(t.size(), sizeof e.text - 1));
             entries_.push_back(e);
         }
@@ -189,6 +292,180 @@ private:
     std::vector<CellEntry> entries_;
     std::size_t next_ = 0;
 };
+
+void recordDetails(Block &b, const SurveyGroup &g, const Extremes &extremes)
+{
+    b.lit(",,,,").text(field(g.name)).lit("\r");
+    if (pointCount(g) == 0) {
+        b.lit(",,,,,Empty Record!\r");
+        return;
+    }
+    b.lit(",,,,,Location,").text(field(g.location)).lit("\r");
+    b.lit(",,,,,Surveyor,").text(field(g.surveyor)).lit("\r");
+    b.lit(",,,,,Create Date,").time(g.createTime, csvtext::TimeStyle::DateSlashTime).lit("\r");
+    b.lit(",,,,,Gauge Type,").text(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)).lit("\r");
+    b.lit(",,,,,Gauge ID,").unum(g.gaugeInfo.gaugeId).lit("\r");
+    b.lit(",,,,,Serial No.,").unum(g.gaugeInfo.serialNumber).lit("\r");
+    b.lit(",,,,,Record Type,").text(TEXT_Get(apcTEXT_RecordType, g.recordType)).lit("\r");
+    if (g.recordType == RECORD_TYPE_GRID2D)
+        b.lit(",,,,,Grid Type,").text(TEXT_Get(apcTEXT_GridType, g.gridType)).lit("\r");
+
+    std::string dims;
+    if (g.recordType == RECORD_TYPE_GRID2D) {
+        dims = std::to_string(g.dimension2) + " x " + std::to_string(g.dimension1) + " (";
+        dims.append(labelOr(g.axisLabel2, "Row")).append(" x ").append(labelOr(g.axisLabel1, "Col"));
+        dims += ") = " + productText({g.dimension2, g.dimension1}) + " Total";
+    } else if (g.recordType == RECORD_TYPE_MULTIPOINT) {
+        dims = std::to_string(g.dimension2) + " x " + std::to_string(g.dimension1) + " x " +
+               std::to_string(g.dimension3) + " (";
+        dims.append(labelOr(g.axisLabel2, "Lev")).append(" x ").append(labelOr(g.axisLabel1, "Pos"));
+        dims.append(" x ").append(labelOr(g.axisLabel3, "Pnt"));
+        dims += ") = " + productText({g.dimension2, g.dimension1, g.dimension3}) + " Total";
+    }
+    b.lit(",,,,,Dimensions,").text(dims).lit("\r");
+    b.lit(",,,,,Number of Measurements,").unum(pointCount(g)).lit("\r");
+    b.lit(",,,,,Units,").text(TEXT_Get(apcTEXT_Units, g.units)).lit("\r");
+    b.lit(",,,,,Ref. Thickness,").text(CONVERT_RefMinRealToString(g.refThickness, g.units)).lit("\r");
+    b.lit(",,,,,Min. Thickness,").text(CONVERT_RefMinRealToString(g.minThickness, g.units)).lit("\r");
+    b.lit(",,,,,Max Measurement,").text(CONVERT_RefMinRealToString(extremes.maxOrZero(), g.units)).lit("\r");
+    b.lit(",,,,,Min Measurement,").text(CONVERT_RefMinRealToString(extremes.minOrZero(), g.units)).lit("\r");
+    b.lit(",,,,,Comments,").text(PrintableText(g.comments).view()).lit("\r");
+    const std::size_t nFields = g.userFields ? g.userFields->size() : 0;
+    b.lit(",,,,,Number of UserFields,").unum(nFields).lit("\r");
+    if (nFields)
+        for (const SurveyUserField &u : *g.userFields)
+            b.lit(",,,,,").text(field(u.name)).lit(",").text(field(u.value)).lit("\r");
+}
+
+// The measurement list: one line per point, each formatted whole in place. The Valid points'
+// readings are gathered in `extremes` on the way.
+void measurementList(Block &b, const SurveyGroup &g, Extremes &extremes)
+{
+    b.lit(",,,,,,,Measurements\r");
+    b.lit(",,,,,,,,Name,Thickness,Units,Time,Mode,Velocity,Ref.,Min.,Probe,Comments\r");
+    if (pointCount(g) == 0) return;
+    static const std::size_t kLongestValueType = [] {
+        std::size_t n = std::strlen(pcTEXT_Unknown) + 24;
+        for (const char *t : apcTEXT_ValueTypeShort)
+            if (t) n = std::max(n, std::strlen(t));
+        return n;
+    }();
+    VelocityText velocity;
+    RefMinText ref, min;
+    TableText units(apcTEXT_Units);
+    TableText modes(apcTEXT_MeasureModeShort);
+    const auto &points = *g.mpoints;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const SurveyMPoint &p = points[i];
+        // Points are over a kilobyte apart (their A-scans lie between): the lines a point's row
+        // reads are fetched a few points ahead.
+        if (i + 4 < n) {
+            const SurveyMPoint &ahead = points[i + 4];
+            __builtin_prefetch(ahead.name);
+            __builtin_prefetch(&ahead.valueType);
+            __builtin_prefetch(&ahead.measurement);
+            __builtin_prefetch(&ahead.measurement.timeStamp);
+        }
+        const Measurement &m = p.measurement;
+        const std::string_view unitText = units.get(m.units), modeText = modes.get(m.mode);
+        const std::string_view velocityText = velocity.get(m.velocity, m.units);
+        const std::string_view refText = ref.get(m.refThickness, m.units);
+        const std::string_view minText = min.get(m.minThickness, m.units);
+        const std::size_t bound = 64 + 2 * (sizeof p.name + sizeof m.probeCode + sizeof p.notes) +
+                                  2 * (kLongestValueType + unitText.size() + modeText.size() +
+                                       velocityText.size() + refText.size() + minText.size());
+        char *o = b.room(bound);
+        std::memcpy(o, ",,,,,,,,", 8);
+        o = csvtext::PutField(o + 8, p.name);
+        *o++ = ',';
+        o = putThickness(o, p, extremes);
+        *o++ = ',';
+        o = put(o, unitText);
+        *o++ = ',';
+        o = csvtext::PutTime(o, m.timeStamp, csvtext::TimeStyle::HourMinute);
+        *o++ = ',';
+        o = put(o, modeText);
+        *o++ = ',';
+        o = put(o, velocityText);
+        *o++ = ',';
+        o = put(o, refText);
+        *o++ = ',';
+        o = put(o, minText);
+        *o++ = ',';
+        o = csvtext::PutField(o, m.probeCode);
+        *o++ = ',';
+        o = putNotes(o, p.notes);
+        *o++ = '\r';
+        b.done(o);
+    }
+}
+
+void gridTable(Block &b, const SurveyGroup &g, Extremes &extremes)
+{
+    b.lit(",,,,,,,Measurements\r");
+    if (pointCount(g) == 0) return;
+    const int columns = g.dimension1, rows = g.dimension2;
+    const std::string_view colLabel = labelOr(g.axisLabel1, "C");
+    const std::string_view rowLabel = labelOr(g.axisLabel2, "R");
+    CellTexts cells(g, CellKey{rows, columns, 1}, [](const SurveyMPoint &p) {
+        return CellKey{p.axis2Index, p.axis1Index, 0};
+    }, extremes);
+
+    b.lit(",,,,,,,,,");
+    for (int c = 1; c <= columns; ++c) {
+        labelledNumber(b, colLabel, c);
+        if (c < columns) b.lit(",");
+    }
+    // A table without columns still ends its lines.
+    b.lit("\r");
+    for (int r = 1; r <= rows; ++r) {
+        b.lit(",,,,,,,,");
+        labelledNumber(b, rowLabel, r);
+        b.lit(",");
+        for (int c = 1; c <= columns; ++c) {
+            cells.write(b, CellKey{r - 1, c - 1, 0});
+            if (c < columns) b.lit(",");
+        }
+        b.lit("\r");
+    }
+}
+
+void multipointTable(Block &b, const SurveyGroup &g, Extremes &extremes)
+{
+    b.lit(",,,,,,,Measurements\r");
+    if (pointCount(g) == 0) return;
+    const int levels = g.dimension2, positions = g.dimension1, points = g.dimension3;
+    const std::string_view levelLabel = labelOr(g.axisLabel2, "LEV");
+    const std::string_view positionLabel = labelOr(g.axisLabel1, "R");
+    const std::string_view pointLabel = labelOr(g.axisLabel3, "C");
+    CellTexts cells(g, CellKey{levels, positions, points}, [](const SurveyMPoint &p) {
+        return CellKey{p.axis2Index, p.axis1Index, p.axis3Index};
+    }, extremes);
+
+    for (int l = 1; l <= levels; ++l) {
+        b.lit(",,,,,,,,");
+        labelledNumber(b, levelLabel, l);
+        b.lit("\r");
+        b.lit(",,,,,,,,,,");
+        for (int p = 1; p <= points; ++p) {
+            labelledNumber(b, pointLabel, p);
+            if (p < points) b.lit(",");
+        }
+        b.lit("\r");
+        for (int q = 1; q <= positions; ++q) {
+            b.lit(",,,,,,,,,");
+            labelledNumber(b, positionLabel, q);
+            b.lit(",");
+            for (int p = 1; p <= points; ++p) {
+                cells.write(b, CellKey{l - 1, q - 1, p - 1});
+                if (p < points) b.lit(",");
+            }
+            b.lit("\r");
+        }
+        b.lit(",,,,,,,,,,\r");
+    }
+}
 
 // Name part of a record's file: its name made a plain file name, distinct from the parts of
 // the records before it (`used` holds those).
@@ -222,15 +499,27 @@ std::string recordFilePath(const Survey &survey, int position, const std::string
     return csvtext::JoinPath(folder, name);
 }
 
+// A record's blocks in one pass over its points: with its details, the body is formatted first
+// (gathering the Max and Min readings the details show) and written after them.
 void recordBlocks(const std::string &path, const SurveyGroup &g, bool tables, bool details)
 {
-    if (details) REPORTCSV_WriteRecordDetails(path, g);
-    if (tables && g.recordType == RECORD_TYPE_MULTIPOINT)
-        REPORTCSV_WriteMultipointTable(path, g);
-    else if (tables && g.recordType == RECORD_TYPE_GRID2D)
-        REPORTCSV_WriteGridTable(path, g);
-    else
-        REPORTCSV_WriteMeasurementList(path, g);
+    csvtext::WriteFileBlock(path, false, [&](Block &b) {
+        void (*body)(Block &, const SurveyGroup &, Extremes &) = measurementList;
+        if (tables && g.recordType == RECORD_TYPE_MULTIPOINT)
+            body = multipointTable;
+        else if (tables && g.recordType == RECORD_TYPE_GRID2D)
+            body = gridTable;
+        Extremes extremes;
+        if (!details) {
+            body(b, g, extremes);
+            return;
+        }
+        csvtext::OutBuffer text;
+        Block later(text, nullptr);
+        body(later, g, extremes);
+        recordDetails(b, g, extremes);
+        b.lit({text.data(), text.size()});
+    });
 }
 
 // One message for every file of a report that could not be written.
@@ -320,156 +609,50 @@ int REPORTCSV_WriteSurveyDetails(const std::string &path, const Survey &survey)
 int REPORTCSV_WriteRecordDetails(const std::string &path, const SurveyGroup &g)
 {
     return csvtext::WriteFileBlock(path, false, [&](Block &b) {
-        b.lit(",,,,").text(field(g.name)).lit("\r");
-        if (pointCount(g) == 0) {
-            b.lit(",,,,,Empty Record!\r");
-            return;
-        }
-        b.lit(",,,,,Location,").text(field(g.location)).lit("\r");
-        b.lit(",,,,,Surveyor,").text(field(g.surveyor)).lit("\r");
-        b.lit(",,,,,Create Date,").time(g.createTime, csvtext::TimeStyle::DateSlashTime).lit("\r");
-        b.lit(",,,,,Gauge Type,").text(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)).lit("\r");
-        b.lit(",,,,,Gauge ID,").unum(g.gaugeInfo.gaugeId).lit("\r");
-        b.lit(",,,,,Serial No.,").unum(g.gaugeInfo.serialNumber).lit("\r");
-        b.lit(",,,,,Record Type,").text(TEXT_Get(apcTEXT_RecordType, g.recordType)).lit("\r");
-        if (g.recordType == RECORD_TYPE_GRID2D)
-            b.lit(",,,,,Grid Type,").text(TEXT_Get(apcTEXT_GridType, g.gridType)).lit("\r");
-
-        std::string dims;
-        if (g.recordType == RECORD_TYPE_GRID2D) {
-            dims = std::to_string(g.dimension2) + " x " + std::to_string(g.dimension1) + " (";
-            dims.append(labelOr(g.axisLabel2, "Row")).append(" x ").append(labelOr(g.axisLabel1, "Col"));
-            dims += ") = " + productText({g.dimension2, g.dimension1}) + " Total";
-        } else if (g.recordType == RECORD_TYPE_MULTIPOINT) {
-            dims = std::to_string(g.dimension2) + " x " + std::to_string(g.dimension1) + " x " +
-                   std::to_string(g.dimension3) + " (";
-            dims.append(labelOr(g.axisLabel2, "Lev")).append(" x ").append(labelOr(g.axisLabel1, "Pos"));
-            dims.append(" x ").append(labelOr(g.axisLabel3, "Pnt"));
-            dims += ") = " + productText({g.dimension2, g.dimension1, g.dimension3}) + " Total";
-        }
-        b.lit(",,,,,Dimensions,").text(dims).lit("\r");
-        b.lit(",,,,,Number of Measurements,").unum(pointCount(g)).lit("\r");
-        b.lit(",,,,,Units,").text(TEXT_Get(apcTEXT_Units, g.units)).lit("\r");
-        b.lit(",,,,,Ref. Thickness,").text(CONVERT_RefMinRealToString(g.refThickness, g.units)).lit("\r");
-        b.lit(",,,,,Min. Thickness,").text(CONVERT_RefMinRealToString(g.minThickness, g.units)).lit("\r");
-        SurveyGroupStats stats{};
-        SURVEY_CalculateGroupStats(&g, &stats);
-        b.lit(",,,,,Max Measurement,").text(CONVERT_RefMinRealToString(stats.max, g.units)).lit("\r");
-        b.lit(",,,,,Min Measurement,").text(CONVERT_RefMinRealToString(stats.min, g.units)).lit("\r");
-        b.lit(",,,,,Comments,").text(PrintableText(g.comments).view()).lit("\r");
-        const std::size_t nFields = g.userFields ? g.userFields->size() : 0;
-        b.lit(",,,,,Number of UserFields,").unum(nFields).lit("\r");
-        if (nFields)
-            for (const SurveyUserField &u : *g.userFields)
-                b.lit(",,,,,").text(field(u.name)).lit(",").text(field(u.value)).lit("\r");
+        recordDetails(b, g, pointCount(g) ? Extremes::of(g) : Extremes{});
     });
 }
 
 int REPORTCSV_WriteMeasurementList(const std::string &path, const SurveyGroup &g)
 {
     return csvtext::WriteFileBlock(path, false, [&](Block &b) {
-        b.lit(",,,,,,,Measurements\r");
-        b.lit(",,,,,,,,Name,Thickness,Units,Time,Mode,Velocity,Ref.,Min.,Probe,Comments\r");
-        if (pointCount(g) == 0) return;
-        ThicknessValueObj tv;
-        VelocityText velocity;
-        RefMinText ref, min;
-        const auto &points = *g.mpoints;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const SurveyMPoint &p = points[i];
-            // Points are over a kilobyte apart (their A-scans lie between): fetch the next one's
-            // fields while this one is written.
-            if (i + 1 < points.size()) {
-                const SurveyMPoint &next = points[i + 1];
-                __builtin_prefetch(next.name);
-                __builtin_prefetch(next.notes);
-                __builtin_prefetch(&next.measurement);
-                __builtin_prefetch(&next.measurement.timeStamp);
-            }
-            const Measurement &m = p.measurement;
-            b.lit(",,,,,,,,").text(field(p.name));
-            b.lit(",").text(thicknessText(p, tv));
-            b.lit(",").text(TEXT_Get(apcTEXT_Units, m.units));
-            b.lit(",").time(m.timeStamp, csvtext::TimeStyle::HourMinute);
-            b.lit(",").text(TEXT_Get(apcTEXT_MeasureModeShort, m.mode));
-            b.lit(",").text(velocity.get(m.velocity, m.units));
-            b.lit(",").text(ref.get(m.refThickness, m.units));
-            b.lit(",").text(min.get(m.minThickness, m.units));
-            b.lit(",").text(field(m.probeCode));
-            b.lit(",").text(PrintableText(p.notes).view());
-            b.lit("\r");
-        }
+        Extremes unused;
+        measurementList(b, g, unused);
     });
 }
 
 int REPORTCSV_WriteGridTable(const std::string &path, const SurveyGroup &g)
 {
     return csvtext::WriteFileBlock(path, false, [&](Block &b) {
-        b.lit(",,,,,,,Measurements\r");
-        if (pointCount(g) == 0) return;
-        const int columns = g.dimension1, rows = g.dimension2;
-        const std::string_view colLabel = labelOr(g.axisLabel1, "C");
-        const std::string_view rowLabel = labelOr(g.axisLabel2, "R");
-        CellTexts cells(g, CellKey{rows, columns, 1}, [](const SurveyMPoint &p) {
-            return CellKey{p.axis2Index, p.axis1Index, 0};
-        });
-
-        b.lit(",,,,,,,,,");
-        for (int c = 1; c <= columns; ++c) {
-            labelledNumber(b, colLabel, c);
-            if (c < columns) b.lit(",");
-        }
-        // A table without columns still ends its lines.
-        b.lit("\r");
-        for (int r = 1; r <= rows; ++r) {
-            b.lit(",,,,,,,,");
-            labelledNumber(b, rowLabel, r);
-            b.lit(",");
-            for (int c = 1; c <= columns; ++c) {
-                cells.write(b, CellKey{r - 1, c - 1, 0});
-                if (c < columns) b.lit(",");
-            }
-            b.lit("\r");
-        }
+        Extremes unused;
+        gridTable(b, g, unused);
     });
 }
 
 int REPORTCSV_WriteMultipointTable(const std::string &path, const SurveyGroup &g)
 {
     return csvtext::WriteFileBlock(path, false, [&](Block &b) {
-        b.lit(",,,,,,,Measurements\r");
-        if (pointCount(g) == 0) return;
-        const int levels = g.dimension2, positions = g.dimension1, points = g.dimension3;
-        const std::string_view levelLabel = labelOr(g.axisLabel2, "LEV");
-        const std::string_view positionLabel = labelOr(g.axisLabel1, "R");
-        const std::string_view pointLabel = labelOr(g.axisLabel3, "C");
-        CellTexts cells(g, CellKey{levels, positions, points}, [](const SurveyMPoint &p) {
-            return CellKey{p.axis2Index, p.axis1Index, p.axis3Index};
-        });
-
-        for (int l = 1; l <= levels; ++l) {
-            b.lit(",,,,,,,,");
-            labelledNumber(b, levelLabel, l);
-            b.lit("\r");
-            b.lit(",,,,,,,,,,");
-            for (int p = 1; p <= points; ++p) {
-                labelledNumber(b, pointLabel, p);
-                if (p < points) b.lit(",");
-            }
-            b.lit("\r");
-            for (int q = 1; q <= positions; ++q) {
-                b.lit(",,,,,,,,,");
-                labelledNumber(b, positionLabel, q);
-                b.lit(",");
-                for (int p = 1; p <= points; ++p) {
-                    cells.write(b, CellKey{l - 1, q - 1, p - 1});
-                    if (p < points) b.lit(",");
-                }
-                b.lit("\r");
-            }
-            b.lit(",,,,,,,,,,\r");
-        }
+        Extremes unused;
+        multipointTable(b, g, unused);
     });
+}
+
+int REPORTCSV_WriteReport(const std::string &path, const Survey &survey, bool tables, std::string *reason)
+{
+    // The whole report is written beside the chosen file and replaces it only when complete: a
+    // failed report never leaves a partial file or spoils an earlier one.
+    csvtext::FileSession session(path);
+    int status = REPORTCSV_WriteSurveyDetails(path, survey);
+    if (status == TSR_ERR_NONE) {
+        for (const SurveyGroup &g : survey.groups) {
+            if (g.lSize != SURVEYGROUP_LSIZE) continue;
+            recordBlocks(path, g, tables, true);
+        }
+    }
+    const int committed = session.Commit();
+    if (status == TSR_ERR_NONE) status = committed;
+    if (status != TSR_ERR_NONE && reason) *reason = session.ErrorString();
+    return status;
 }
 
 int REPORTCSV_GenerateReport(const Survey *survey)
@@ -498,20 +681,9 @@ int REPORTCSV_GenerateReport(const Survey *survey)
             return TSR_ERR_NONE;
         csvtext::EnsureCsvExtension(path);
 
-        // The whole report is written beside the chosen file and replaces it only when
-        // complete: a failed report never leaves a partial file or spoils an earlier one.
-        csvtext::FileSession session(path);
-        int status = REPORTCSV_WriteSurveyDetails(path, *survey);
-        if (status == TSR_ERR_NONE) {
-            for (int i = 1; i <= n; ++i) {
-                const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
-                if (g.lSize != SURVEYGROUP_LSIZE) continue;
-                recordBlocks(path, g, tables, true);
-            }
-        }
-        const int committed = session.Commit();
-        if (status == TSR_ERR_NONE) status = committed;
-        if (status != TSR_ERR_NONE) reportNotWritten({path}, {session.ErrorString()});
+        std::string reason;
+        const int status = REPORTCSV_WriteReport(path, *survey, tables, &reason);
+        if (status != TSR_ERR_NONE) reportNotWritten({path}, {reason});
         return status;
     }
 

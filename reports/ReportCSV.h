@@ -17,6 +17,12 @@
 // record mode: the result of the last record's file).
 int REPORTCSV_GenerateReport(const Survey *survey);
 
+// The one-file report of `survey` written to `path` without any dialog, in the list or the table
+// layout: 0, or TSR_ERR_FOPEN / TSR_ERR_FWRITE (with why in `reason`, when given); a failed
+// report leaves an earlier file of that name as it was.
+int REPORTCSV_WriteReport(const std::string &path, const Survey &survey, bool tables,
+                          std::string *reason = nullptr);
+
 // The name offered by the save dialog: "*.csv" when the survey's file name has fewer than 6
 // characters, else [folder/]<file name without its extension>_ddmmyy_HHMM.csv (local time now).
 // Returns 0.

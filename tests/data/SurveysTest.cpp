@@ -204,6 +204,11 @@ TEST_F(SurveyModel, PointSortByRecordTypeIsStable)
         {1, {point(0, 0, 0, 0, "first"), point(0, 0, 0, 0, "second"), point(0, 0, 0, 0, "third")},
          {"first", "second", "third"}},
         {1, {point(2, 0, 0, 0, "p2"), point(1, 0, 0, 1, "p1r"), point(1, 0, 0, 0, "p1")}, {"p1", "p1r", "p2"}},
+        // Out of order in long cycles, with equal keys among them.
+        {1,
+         {point(3, 0, 0, 0, "a"), point(1, 0, 0, 0, "b"), point(2, 0, 0, 0, "c"), point(1, 0, 0, 0, "d"),
+          point(0, 0, 0, 0, "e"), point(3, 0, 0, 0, "f"), point(2, 0, 0, 0, "g")},
+         {"e", "b", "d", "c", "g", "a", "f"}},
         {2, {point(1, 0, 0, 0, "c1r0"), point(0, 1, 0, 0, "c0r1"), point(0, 0, 0, 0, "c0r0")},
          {"c0r0", "c0r1", "c1r0"}},
         {4, {point(0, 1, 0, 0, "l1p0"), point(2, 0, 0, 0, "l0p2"), point(2, 0, 1, 0, "l0p2pt1")},

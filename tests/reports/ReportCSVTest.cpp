@@ -490,6 +490,123 @@ TEST_F(ReportCSV, ValuesThatWouldShiftColumnsAreQuoted)
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// Every column of a list line in both units and every resolution, with the texts that must be
+// quoted or cleaned, and the record's Max and Min taken from the same points.
+TEST_F(ReportCSV, ListLinesShowEveryColumnInBothUnits)
+{
+    struct Case {
+        const char *name;
+        std::int32_t units, resolution, mode, valueType;
+        std::uint16_t velocity;
+        std::int32_t echoTime;
+        double ref, min;
+        const char *probe, *notes;
+        std::uint32_t stamp;
+        const char *line;
+    };
+    const std::vector<Case> cases = {
+        {"L", 0, 0, 1, 1, 5920, 3378, 12.5, 8, "PX-05", "", k20240301_1305,
+         ",,,,,,,,L,10.0,mm,13:05,SE,5920,12.50,8.00,PX-05,"},
+        {"M", 0, 1, 1, 1, 5920, 3378, 12.5, 8, "PX-05", "", k20240301_1305,
+         ",,,,,,,,M,10.00,mm,13:05,SE,5920,12.50,8.00,PX-05,"},
+        {"H", 0, 2, 2, 1, 5920, 3390, 0, -1.5, "PX-05", "", k20240301_1306,
+         ",,,,,,,,H,10.03,mm,13:06,EE,5920,0.00,-1.50,PX-05,"},
+        {"I1", 1, 0, 3, 1, 2330, 4292, 0.5, 0.25, "D7", "", k20240301_1305,
+         ",,,,,,,,I1,0.500,Inch,13:05,ME,0.2330,0.5000,0.2500,D7,"},
+        {"I2", 1, 2, 4, 1, 2330, 4301, 0.5, 0.25, "D7", "", 0,
+         ",,,,,,,,I2,0.501,Inch,,AU,0.2330,0.5000,0.2500,D7,"},
+        {"far", 0, 0, 1, 1, 5920, 400000, 0, 0, "", "", k20240301_1305,
+         ",,,,,,,,far,?,mm,13:05,SE,5920,0.00,0.00,,"},
+        {"back", 0, 0, 1, 1, 5920, -100, 0, 0, "", "", k20240301_1305,
+         ",,,,,,,,back,?,mm,13:05,SE,5920,0.00,0.00,,"},
+        {"V", 0, 0, 9, 1, 6000, 3378, 0, 0, "a,b", "rust, \"deep\"", k20240301_1305,
+         ",,,,,,,,V,10.1,mm,13:05,?,6000,0.00,0.00,\"a,b\",\"rust, \"\"deep\"\"\""},
+        {"slow", 0, 0, 1, 1, 500, 3378, 0, 0, "", "tab\there", k20240301_1305,
+         ",,,,,,,,slow,0.8,mm,13:05,SE, 500,0.00,0.00,,tab here"},
+        {"", 0, 0, 0, 0, 5920, 0, 0, 0, "", "", k20240301_1305, ",,,,,,,,,--,mm,13:05,--,5920,0.00,0.00,,"},
+        {"O", 7, 0, 1, 2, 5920, 0, 0, 0, "", "", k20240301_1305, ",,,,,,,,O,Obs,?,13:05,SE,5920,0.00,0.00,,"},
+        {"N", 0, 0, 1, 3, 5920, 0, 0, 0, "", "", k20240301_1305, ",,,,,,,,N,NoR,mm,13:05,SE,5920,0.00,0.00,,"},
+        {"Q", 0, 0, 1, 9, 5920, 0, 0, 0, "", "", k20240301_1305, ",,,,,,,,Q,?,mm,13:05,SE,5920,0.00,0.00,,"},
+    };
+    std::vector<SurveyMPoint> points;
+    std::vector<std::string> lines = {",,,,,,,Measurements",
+                                      ",,,,,,,,Name,Thickness,Units,Time,Mode,Velocity,Ref.,Min.,Probe,Comments"};
+    for (const Case &c : cases) {
+        SurveyMPoint p = point(c.name, c.valueType, c.echoTime);
+        Measurement &m = p.measurement;
+        m.units = c.units;
+        m.resolution = c.resolution;
+        m.mode = c.mode;
+        m.velocity = c.velocity;
+        m.refThickness = c.ref;
+        m.minThickness = c.min;
+        m.timeStamp = c.stamp;
+        platform::copyText(m.probeCode, c.probe);
+        platform::copyText(p.notes, c.notes);
+        points.push_back(p);
+        lines.push_back(c.line);
+    }
+    Survey survey = smallSurvey();
+    survey.groups.resize(1);
+    SurveyGroup &g = survey.groups[0];
+    g.mpoints = std::make_shared<std::vector<SurveyMPoint>>(points);
+
+    OutFolder out;
+    ASSERT_EQ(REPORTCSV_WriteMeasurementList(out.file("list.csv"), g), 0);
+    const std::string list = ReadFile(out.file("list.csv"));
+    std::string expected;
+    for (const std::string &l : lines) expected += l + "\r";
+    EXPECT_EQ(list, expected);
+
+    // The report writes each record in one pass; its details (Max and Min of the Valid points:
+    // 400000 ns is 1184 mm, -100 ns is -0.2 mm) read as the block writers' do.
+    ASSERT_EQ(REPORTCSV_WriteReport(out.file("report.csv"), survey, false), 0);
+    const std::string report = ReadFile(out.file("report.csv"));
+    ASSERT_EQ(REPORTCSV_WriteSurveyDetails(out.file("blocks.csv"), survey), 0);
+    ASSERT_EQ(REPORTCSV_WriteRecordDetails(out.file("blocks.csv"), g), 0);
+    ASSERT_EQ(REPORTCSV_WriteMeasurementList(out.file("blocks.csv"), g), 0);
+    EXPECT_EQ(report, ReadFile(out.file("blocks.csv")));
+    EXPECT_NE(report.find("\r,,,,,Max Measurement,1184.00\r,,,,,Min Measurement,-0.20\r"), std::string::npos);
+    EXPECT_NE(report.find(list), std::string::npos);
+}
+
+// A report larger than the writer's megabyte buffer reads the same as its blocks written one by
+// one, in both layouts.
+TEST_F(ReportCSV, LargeReportIsWrittenWhole)
+{
+    Survey survey = smallSurvey();
+    std::vector<SurveyMPoint> points;
+    for (int i = 0; i < 24000; ++i) {
+        points.push_back(point(("P" + std::to_string(i)).c_str(), 1 + i % 3, kTime10mm + i % 500, i % 40, i / 40 % 30));
+        platform::copyText(points.back().notes, i % 7 ? "" : "seen, twice");
+    }
+    SurveyGroup big = record("Big", 2, points);
+    big.dimension1 = 40;
+    big.dimension2 = 30;
+    survey.groups.insert(survey.groups.begin() + 1, big);
+    for (bool tables : {false, true}) {
+        SCOPED_TRACE(tables ? "tables" : "list");
+        OutFolder out;
+        const std::string blocks = out.file("blocks.csv");
+        ASSERT_EQ(REPORTCSV_WriteSurveyDetails(blocks, survey), 0);
+        for (const SurveyGroup &g : survey.groups) {
+            ASSERT_EQ(REPORTCSV_WriteRecordDetails(blocks, g), 0);
+            if (tables && g.recordType == 2)
+                ASSERT_EQ(REPORTCSV_WriteGridTable(blocks, g), 0);
+            else if (tables && g.recordType == 4)
+                ASSERT_EQ(REPORTCSV_WriteMultipointTable(blocks, g), 0);
+            else
+                ASSERT_EQ(REPORTCSV_WriteMeasurementList(blocks, g), 0);
+        }
+        ASSERT_EQ(REPORTCSV_WriteReport(out.file("report.csv"), survey, tables), 0);
+        const std::string report = ReadFile(out.file("report.csv"));
+        if (!tables) {
+            EXPECT_GT(report.size(), 1u << 20);
+        }
+        EXPECT_TRUE(report == ReadFile(blocks)) << "the report differs from its blocks";
+    }
+}
+
 // A reading without a time stamp (0; every NERIT record point) has an empty Time, and a record
 // without a creation time an empty Create Date: never a moment of 1900.
 TEST_F(ReportCSV, UnknownTimesAreLeftEmpty)
