@@ -79,7 +79,9 @@ void GRAPHPAGES_SetButtonColour(QPushButton *button, std::uint32_t colour)
     if (!button) return;
     colour &= 0xFFFFFF;
     button->setProperty(kButtonColourProperty, static_cast<uint>(colour));
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #808080;"
+                                         " border-radius: 2px; padding: 1px 2px; }"
+                                         "QPushButton:disabled { color: #5c5c5c; border-color: #9a9a9a; }")
                               .arg(rgb(colour).name()));
 }
 

@@ -46,6 +46,8 @@ public:
     void setDimmed(int n, bool dimmed);
     // Whether a choice's value is offered; setValue adds a missing one with its number as label.
     bool addMissingChoices = true;
+    // The label setValue gives a missing choice of control n; without one, its number.
+    std::map<int, std::function<QString(int value)>> missingChoiceLabel;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
