@@ -13,6 +13,9 @@
 #include "workspace/SurveyView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPalette>
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +76,10 @@ void cbCompactPanel(PanelEvent event)
         place(ghCompactPanel->reading, L.reading);
         place(ghCompactPanel->graphHost, L.graph);
         QFont f = ghCompactPanel->reading->font();
-        f.setPointSize(std::max(1, L.readingPointSize));
+        // The size counts pixels, as the reading's height does; the digits keep inside it.
+        int size = std::max(1, L.readingPointSize);
+        f.setPixelSize(size);
+        while (size > 6 && QFontMetrics(f).height() > L.reading.h) f.setPixelSize(--size);
         ghCompactPanel->reading->setFont(f);
     }
 }
@@ -173,6 +179,15 @@ void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
     SURVEYVIEW_Resize();
 }
 
+void MAINPANEL_SetApplicationPalette()
+{
+    QPalette pal = QApplication::palette();
+    const QColor dimmed(0x60, 0x60, 0x60);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, dimmed);
+    QApplication::setPalette(pal);
+}
+
 void MAINPANEL_PlaceReadingLabels()
 {
     if (!ghMainPanel) return;
@@ -222,8 +237,11 @@ void MAINPANEL_SetColourScheme()
                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
                        "QAbstractScrollArea::corner { background: #333333; }"
                        "QHeaderView { background-color: #404040; }"
-                       "QTabWidget::pane { background-color: #333333; }"
-                       "QTabWidget > QWidget > QWidget { background-color: #333333; }"));
+                       "QTabWidget::pane { background-color: #333333; border: 1px solid #404040; }"
+                       "QTabWidget > QWidget > QWidget { background-color: #333333; }"
+                       // Every page of both tab controls, the graph pages too, on the same grey.
+                       "#GraphTabs > QStackedWidget > QWidget, #SurveyTabs > QStackedWidget > QWidget"
+                       " { background-color: #333333; }"));
     for (QLabel *l : {p.readingHeading, p.treeHeading, p.logToLabel, p.statusCount, p.statusModel,
                       p.statusSerial, p.statusProbe, p.statusMode, p.statusText, p.statusBattery})
         l->setStyleSheet(textOn(0xFFFFFF, 0x333333));

@@ -136,6 +136,10 @@ QPushButton *GraphPageUI::makeButton(const char *objectName, const QString &capt
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setFocusPolicy(Qt::NoFocus);
+    // The page buttons are 50 pixels wide: a slightly smaller caption keeps "Cursors" whole.
+    QFont font = button->font();
+    font.setPointSize(8);
+    button->setFont(font);
     GRAPHPAGES_SetButtonColour(button, kButtonColour);
     return button;
 }

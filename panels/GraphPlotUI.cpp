@@ -69,10 +69,16 @@ GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
     // A small graph (the compact view) cannot number every division: thin the numbers out to
     // what the axis length holds, each time before the graph is drawn.
     connect(this, &QCustomPlot::beforeReplot, this, [this] { thinTickLabels(); });
+    // The axis lengths are known for certain only once the layout is done (a page shown for the
+    // first time, a resize): draw once more when they ask for other spacing than was used.
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        if (thinTickLabels()) replot(QCustomPlot::rpQueuedReplot);
+    });
 }
 
-void GraphPlotUI::thinTickLabels()
+bool GraphPlotUI::thinTickLabels()
 {
+    bool changed = false;
     for (QCPAxis *axis : {xAxis, yAxis, xAxis2}) {
         auto ticker = axis->ticker().dynamicCast<GraphDivisionsTicker>();
         if (!ticker) continue;
@@ -85,8 +91,11 @@ void GraphPlotUI::thinTickLabels()
             extent = std::max(fm.horizontalAdvance(a), fm.horizontalAdvance(b));
         }
         const int length = axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
-        ticker->setLabelEvery(GRAPHPLOT_LabelEvery(length, ticker->divisions(), extent));
+        const int every = GRAPHPLOT_LabelEvery(length, ticker->divisions(), extent);
+        changed = changed || every != ticker->labelEvery();
+        ticker->setLabelEvery(every);
     }
+    return changed;
 }
 
 void GraphPlotUI::setAxisManual(QCPAxis *axis, double min, double max, int precision, int divisions)

@@ -89,7 +89,8 @@ protected:
     void processRectZoom(QRect rect, QMouseEvent *event) override;
 
 private:
-    void thinTickLabels();
+    // Sets how many ticks apart each axis numbers; true when that changed.
+    bool thinTickLabels();
     int cursorNear(const QPointF &pos) const;
     void moveDraggedCursor(const QPointF &pos);
 

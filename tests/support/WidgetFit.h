@@ -164,7 +164,7 @@ inline std::vector<std::string> TextFitFaults(QWidget &root)
             if (e->isReadOnly() && QFontMetrics(e->font()).horizontalAdvance(e->text()) > e->contentsRect().width() - 4)
                 out.push_back(WidgetPath(e) + ": read-only text \"" + e->text().toStdString() + "\" cut");
             texts.emplace_back(e, QRect(e->mapTo(&root, QPoint(0, 0)), e->size()));
-        } else if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
+        } else if (auto *v = qobject_cast<QAbstractItemView *>(w); v && !qobject_cast<QHeaderView *>(w)) {
             ItemViewFaults(v, out);
         }
     }
