@@ -18,7 +18,9 @@
 #include "mainwindow/BScanGraph.h"
 #include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
+#include "panels/GaugeDialogsUI.h"
 #include "panels/GraphPagesUI.h"
+#include "panels/NumberedPanel.h"
 #include "panels/MainPanelUI.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportOptionsPanel.h"
@@ -38,7 +40,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -48,6 +52,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 namespace {
@@ -369,4 +374,24 @@ TEST(Screenshots, MainWindowLabelsFitInInchUnits)
     for (const std::string &f : cam.faults) ADD_FAILURE() << f;
     PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);
     APP_ShutDown();
+}
+
+// A mode the gauge reports but the ring does not offer shows by its name, never as a bare
+// number; a control hidden for the gauge type takes its caption with it.
+TEST(Screenshots, MeasurementSettingsShowNoBareNumberAndNoLoneCaption)
+{
+    std::unique_ptr<NumberedPanel> p(GAUGEDIALOGSUI_MeasurementSettings(nullptr));
+    p->setItems(3, {{QStringLiteral("Multiple Echo"), 3}});
+    p->setValue(3, 1);
+    EXPECT_EQ(qobject_cast<QComboBox *>(p->control(3))->currentText().toStdString(), "Single Echo");
+    EXPECT_EQ(p->value(3), 1);
+    p->show();
+    auto caption = [&](int n) { return p->findChild<QFormLayout *>()->labelForField(p->control(n)); };
+    for (int n : {9, 4}) {
+        ASSERT_NE(caption(n), nullptr) << n;
+        p->control(n)->hide();
+        EXPECT_FALSE(caption(n)->isVisible()) << n;
+        p->control(n)->show();
+        EXPECT_TRUE(caption(n)->isVisible()) << n;
+    }
 }
