@@ -360,6 +360,12 @@ TEST(Screenshots, MainWindowLabelsFitInInchUnits)
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     MainPanelUI &p = *ghMainPanel;
     EXPECT_EQ(p.velocityLabel->text().toStdString(), "Velocity: 0.2331 in/us");
+    // The live page's buttons say what they do.
+    for (const char *name : {"LiveFreezeButton", "LiveCursorsButton", "LiveLogCursorButton"}) {
+        auto *b = p.graphTabs->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
     cam.shoot(p, "MainPanel");
 
     // Logged: the button dims, and its caption still reads against the button.
