@@ -14,6 +14,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Popups.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -171,6 +172,11 @@ void FillTree(Dialog &d, const Kind &k)
         rows << item;
     }
     tree->addTopLevelItems(rows);
+    // A column keeps its width unless an entry (a date with its time) needs more.
+    for (int c = 0; c < 6; ++c) {
+        tree->resizeColumnToContents(c);
+        tree->setColumnWidth(c, std::max(tree->columnWidth(c), k.columnWidths[c]));
+    }
     tree->setUpdatesEnabled(true);
 }
 

@@ -186,6 +186,7 @@ int APP_Main(int argc, char *argv[])
 
 int APP_StartUp()
 {
+    MAINPANEL_SetApplicationPalette();
     if (!MAINPANEL_LoadPanels()) {
         shutDown(false);
         return 1;

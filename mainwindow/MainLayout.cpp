@@ -64,6 +64,37 @@ MainLayout MAINLAYOUT_Compute(int W, int H, int S)
     return L;
 }
 
+std::array<LayoutRect, 5> MAINLAYOUT_LabelRow(const LayoutRect &row, const std::array<int, 5> &needs)
+{
+    std::array<int, 5> widths{};
+    const int fifth = row.w / 5;
+    int sum = 0;
+    bool allFit = true;
+    for (int i = 0; i < 5; ++i) {
+        const int need = std::max(needs[i], 0);
+        sum += need;
+        allFit = allFit && need <= fifth;
+    }
+    if (allFit) {
+        widths.fill(fifth);
+    } else if (sum <= row.w) {
+        const int spare = row.w - sum;
+        for (int i = 0; i < 5; ++i) widths[i] = std::max(needs[i], 0) + spare / 5;
+        widths[4] += spare % 5;
+    } else {
+        int given = 0;
+        for (int i = 0; i < 5; ++i) given += widths[i] = static_cast<int>(static_cast<long long>(std::max(needs[i], 0)) * row.w / sum);
+        widths[4] += row.w - given;
+    }
+    std::array<LayoutRect, 5> rects;
+    int x = row.x;
+    for (int i = 0; i < 5; ++i) {
+        rects[i] = {x, row.y, widths[i], row.h};
+        x += widths[i];
+    }
+    return rects;
+}
+
 void MAINLAYOUT_ClampWindowSize(int &W, int &H)
 {
     W = std::max(W, 900);

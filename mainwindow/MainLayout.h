@@ -33,6 +33,11 @@ struct MainLayout {
 
 // The whole main window for width W, height H and the splitter at x S.
 MainLayout MAINLAYOUT_Compute(int W, int H, int S);
+// The row of five labels under the reading, given the row (x, y, width, height) and the width each
+// label's text needs: equal fifths while every text fits its fifth; otherwise each label gets what
+// its text needs and the room left over is shared equally, so a long velocity in inch units does
+// not run into its neighbour. Texts that need more than the whole row share it in proportion.
+std::array<LayoutRect, 5> MAINLAYOUT_LabelRow(const LayoutRect &row, const std::array<int, 5> &needs);
 // The window never gets smaller than 900 x 600.
 void MAINLAYOUT_ClampWindowSize(int &W, int &H);
 // The splitter stays within the middle third of the width.

@@ -13,6 +13,9 @@
 #include "workspace/SurveyView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPalette>
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +76,10 @@ void cbCompactPanel(PanelEvent event)
         place(ghCompactPanel->reading, L.reading);
         place(ghCompactPanel->graphHost, L.graph);
         QFont f = ghCompactPanel->reading->font();
-        f.setPointSize(std::max(1, L.readingPointSize));
+        // The size counts pixels, as the reading's height does; the digits keep inside it.
+        int size = std::max(1, L.readingPointSize);
+        f.setPixelSize(size);
+        while (size > 6 && QFontMetrics(f).height() > L.reading.h) f.setPixelSize(--size);
         ghCompactPanel->reading->setFont(f);
     }
 }
@@ -158,6 +164,7 @@ void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
     place(p.reading, L.reading);
     QLabel *labels[5] = {p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel};
     for (int i = 0; i < 5; ++i) place(labels[i], L.labels[i]);
+    MAINPANEL_PlaceReadingLabels();
     place(p.logButton, L.logButton);
     place(p.logToLabel, L.logToLabel);
     place(p.treeHeading, L.treeHeading);
@@ -170,6 +177,29 @@ void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int)
                          p.statusMode,  p.statusText,  p.statusBattery};
     for (int i = 0; i < 7; ++i) place(status[i], L.status[i]);
     SURVEYVIEW_Resize();
+}
+
+void MAINPANEL_SetApplicationPalette()
+{
+    QPalette pal = QApplication::palette();
+    const QColor dimmed(0x60, 0x60, 0x60);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, dimmed);
+    QApplication::setPalette(pal);
+}
+
+void MAINPANEL_PlaceReadingLabels()
+{
+    if (!ghMainPanel) return;
+    MainPanelUI &p = *ghMainPanel;
+    QLabel *labels[5] = {p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel};
+    // The row keeps its place under the reading; the five share it by what their texts need.
+    const LayoutRect row{labels[0]->x(), labels[0]->y(), p.reading->width(), labels[0]->height()};
+    std::array<int, 5> needs{};
+    for (int i = 0; i < 5; ++i)
+        needs[i] = labels[i]->text().isEmpty() ? 0 : labels[i]->fontMetrics().horizontalAdvance(labels[i]->text()) + 4;
+    const std::array<LayoutRect, 5> rects = MAINLAYOUT_LabelRow(row, needs);
+    for (int i = 0; i < 5; ++i) place(labels[i], rects[i]);
 }
 
 void COMPACTVIEW_ResizePanel(const WindowRect &rect)
@@ -189,10 +219,29 @@ void MAINPANEL_SetColourScheme()
     p.content->setStyleSheet(
         QStringLiteral("#MainPanelContent { background-color: #333333; }"
                        "#Splitter { background-color: #404040; }"
-                       "QPushButton { background-color: #b0b0b0; }"
+                       "QPushButton { background-color: #b0b0b0; color: #000000; border: 1px solid #808080;"
+                       " border-radius: 2px; padding: 2px 4px; }"
+                       "QPushButton:pressed { background-color: #909090; }"
+                       // Dimmed: the caption greys out but stays readable on the grey button.
+                       "QPushButton:disabled { color: #5c5c5c; border-color: #9a9a9a; }"
                        "QTreeWidget { background-color: #101010; color: #ffffff; }"
-                       "QTabWidget::pane { background-color: #333333; }"
-                       "QTabWidget > QWidget > QWidget { background-color: #333333; }"));
+                       "QTreeWidget:disabled { color: #a0a0a0; }"
+                       // Scroll bars of the dark trees and tables in the same greys.
+                       "QScrollBar:vertical { background: #333333; width: 12px; margin: 0; }"
+                       "QScrollBar:horizontal { background: #333333; height: 12px; margin: 0; }"
+                       "QScrollBar::handle { background: #707070; border-radius: 3px; }"
+                       "QScrollBar::handle:hover { background: #8a8a8a; }"
+                       "QScrollBar::handle:vertical { min-height: 20px; margin: 2px; }"
+                       "QScrollBar::handle:horizontal { min-width: 20px; margin: 2px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+                       "QAbstractScrollArea::corner { background: #333333; }"
+                       "QHeaderView { background-color: #404040; }"
+                       "QTabWidget::pane { background-color: #333333; border: 1px solid #404040; }"
+                       "QTabWidget > QWidget > QWidget { background-color: #333333; }"
+                       // Every page of both tab controls, the graph pages too, on the same grey.
+                       "#GraphTabs > QStackedWidget > QWidget, #SurveyTabs > QStackedWidget > QWidget"
+                       " { background-color: #333333; }"));
     for (QLabel *l : {p.readingHeading, p.treeHeading, p.logToLabel, p.statusCount, p.statusModel,
                       p.statusSerial, p.statusProbe, p.statusMode, p.statusText, p.statusBattery})
         l->setStyleSheet(textOn(0xFFFFFF, 0x333333));
@@ -232,6 +281,13 @@ void MAINPANEL_SetToolTipText()
     p.statusMode->setToolTip(QStringLiteral("Gauge Measurement Mode"));
     p.statusText->setToolTip(QString());
     p.statusBattery->setToolTip(QStringLiteral("Gauge Battery Level"));
+    const std::pair<const char *, const char *> pageButtons[] = {
+        {"LiveFreezeButton", "Freeze the live A-Scan graph"},
+        {"LiveCursorsButton", "Display measurement cursors on the A-Scan Graph."},
+        {"LiveLogCursorButton", "Log a thickness measurement taken with the measurement cursors."},
+    };
+    for (const auto &[name, tip] : pageButtons)
+        if (auto *b = p.graphTabs->findChild<QPushButton *>(QString::fromLatin1(name))) b->setToolTip(QString::fromLatin1(tip));
     for (QLabel *l : {p.statusCount, p.statusModel, p.statusSerial, p.statusProbe, p.statusMode,
                       p.statusText, p.statusBattery})
         l->setToolTipDuration(-1);

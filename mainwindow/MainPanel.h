@@ -24,6 +24,10 @@ void MAINPANEL_SetTitleBarText(const char *surveyName);
 void MAINPANEL_Resize(const WindowRect &rect);
 // Lays every control out for the splitter at `splitterX` (0: where the splitter is now).
 void MAINPANEL_AdjustControlsToPanelSize(int splitterX, int reserved = 0);
+// Dimmed controls in every dialog: a grey caption that still reads on the light ground.
+void MAINPANEL_SetApplicationPalette();
+// Shares the label row under the reading among the five labels by their texts' widths.
+void MAINPANEL_PlaceReadingLabels();
 void COMPACTVIEW_ResizePanel(const WindowRect &rect);
 void MAINPANEL_SetColourScheme();
 void MAINPANEL_SetToolTipText();

@@ -49,6 +49,7 @@ void emptyLabels()
         l->setText(QString());
         l->setEnabled(false);
     }
+    MAINPANEL_PlaceReadingLabels();
 }
 
 void dimLog(bool dim)
@@ -80,6 +81,7 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
         setLabel(p.modeLabel, v.mode);
         setLabel(p.gainLabel, v.gain);
         setLabel(p.layerpassLabel, v.layerpass);
+        MAINPANEL_PlaceReadingLabels();
         dimLog(!v.logEnabled);
         result = v.result;
     } else {

@@ -1,4 +1,5 @@
 #include "panels/CommentsUI.h"
+#include "panels/ColumnFit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@ CommentSelectUI::CommentSelectUI(QWidget *parent) : QDialog(parent)
     tree->setColumnWidth(0, 40);
     tree->setColumnWidth(1, 40);
     tree->setColumnWidth(2, 200);
+    COLUMNFIT_Keep(tree, {40, 40, 200});
     tree->setRootIsDecorated(false);
     okButton = new QPushButton(tr("OK"), this);
     okButton->setObjectName(QStringLiteral("OkButton"));

@@ -1,5 +1,7 @@
 #include "panels/GaugeDialogsUI.h"
 
+#include "data/TextStrings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -139,6 +141,10 @@ NumberedPanel *GAUGEDIALOGSUI_MeasurementSettings(QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(QObject::tr("Units"), units);
     form->addRow(QObject::tr("Measure mode"), p->add(3, new QComboBox(p)));
+    // A gauge may report a mode its probe's ring does not offer: it shows by its name.
+    p->missingChoiceLabel[3] = [](int mode) {
+        return QString::fromLatin1(mode >= 0 && mode <= MEASURE_MODE_COUNT ? apcTEXT_MeasureMode[mode] : "?");
+    };
     form->addRow(QObject::tr("Layerpass"), p->add(7, new QCheckBox(QObject::tr("On"), p)));
     form->addRow(QObject::tr("Velocity"), velocity);
     form->addRow(QObject::tr("Material"), p->add(6, new QComboBox(p)));

@@ -79,7 +79,9 @@ void GRAPHPAGES_SetButtonColour(QPushButton *button, std::uint32_t colour)
     if (!button) return;
     colour &= 0xFFFFFF;
     button->setProperty(kButtonColourProperty, static_cast<uint>(colour));
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #808080;"
+                                         " border-radius: 2px; padding: 1px 2px; }"
+                                         "QPushButton:disabled { color: #5c5c5c; border-color: #9a9a9a; }")
                               .arg(rgb(colour).name()));
 }
 
@@ -134,6 +136,10 @@ QPushButton *GraphPageUI::makeButton(const char *objectName, const QString &capt
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setFocusPolicy(Qt::NoFocus);
+    // The page buttons are 50 pixels wide: a slightly smaller caption keeps "Cursors" whole.
+    QFont font = button->font();
+    font.setPointSize(8);
+    button->setFont(font);
     GRAPHPAGES_SetButtonColour(button, kButtonColour);
     return button;
 }

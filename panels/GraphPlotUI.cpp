@@ -32,6 +32,25 @@ QVector<double> GraphDivisionsTicker::createTickVector(double tickStep, const QC
     return ticks;
 }
 
+QVector<QString> GraphDivisionsTicker::createLabelVector(const QVector<double> &ticks, const QLocale &locale,
+                                                         QChar formatChar, int precision)
+{
+    QVector<QString> labels = QCPAxisTicker::createLabelVector(ticks, locale, formatChar, precision);
+    for (int i = 0; i < labels.size(); ++i)
+        if (i % m_labelEvery != 0) labels[i].clear();
+    return labels;
+}
+
+int GRAPHPLOT_LabelEvery(int axisLength, int divisions, int labelExtent)
+{
+    if (axisLength <= 0 || divisions <= 0) return 1;
+    const double pitch = static_cast<double>(axisLength) / divisions;
+    int every = 1;
+    // A gap of a few pixels between neighbours keeps them apart to the eye.
+    while (every < divisions && every * pitch < labelExtent + 4) ++every;
+    return every;
+}
+
 // --- plot -------------------------------------------------------------------------------------
 
 GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
@@ -47,6 +66,36 @@ GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
     setSelectionRectMode(QCP::srmNone);
     setColourScheme(QColor(0x40, 0x40, 0x40), QColor(0x33, 0x33, 0x33), Qt::white,
                     QColor(0x80, 0x80, 0x80));
+    // A small graph (the compact view) cannot number every division: thin the numbers out to
+    // what the axis length holds, each time before the graph is drawn.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { thinTickLabels(); });
+    // The axis lengths are known for certain only once the layout is done (a page shown for the
+    // first time, a resize): draw once more when they ask for other spacing than was used.
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        if (thinTickLabels()) replot(QCustomPlot::rpQueuedReplot);
+    });
+}
+
+bool GraphPlotUI::thinTickLabels()
+{
+    bool changed = false;
+    for (QCPAxis *axis : {xAxis, yAxis, xAxis2}) {
+        auto ticker = axis->ticker().dynamicCast<GraphDivisionsTicker>();
+        if (!ticker) continue;
+        const QFontMetrics fm(axis->tickLabelFont());
+        const QCPRange r = axis->range();
+        int extent = fm.height();
+        if (axis->orientation() == Qt::Horizontal) {
+            const QString a = QString::number(r.lower, 'f', axis->numberPrecision());
+            const QString b = QString::number(r.upper, 'f', axis->numberPrecision());
+            extent = std::max(fm.horizontalAdvance(a), fm.horizontalAdvance(b));
+        }
+        const int length = axis->orientation() == Qt::Horizontal ? axisRect()->width() : axisRect()->height();
+        const int every = GRAPHPLOT_LabelEvery(length, ticker->divisions(), extent);
+        changed = changed || every != ticker->labelEvery();
+        ticker->setLabelEvery(every);
+    }
+    return changed;
 }
 
 void GraphPlotUI::setAxisManual(QCPAxis *axis, double min, double max, int precision, int divisions)

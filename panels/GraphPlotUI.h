@@ -17,15 +17,26 @@ class GraphDivisionsTicker : public QCPAxisTicker {
 public:
     void setDivisions(int divisions) { m_divisions = divisions > 0 ? divisions : 1; }
     int divisions() const { return m_divisions; }
+    // Only every n-th tick (from the first) carries its number; the ticks themselves all stay.
+    void setLabelEvery(int n) { m_labelEvery = n > 0 ? n : 1; }
+    int labelEvery() const { return m_labelEvery; }
 
 protected:
     double getTickStep(const QCPRange &range) override;
     int getSubTickCount(double tickStep) override;
     QVector<double> createTickVector(double tickStep, const QCPRange &range) override;
+    QVector<QString> createLabelVector(const QVector<double> &ticks, const QLocale &locale, QChar formatChar,
+                                       int precision) override;
 
 private:
     int m_divisions = 10;
+    int m_labelEvery = 1;
 };
+
+// How many divisions apart two numbers of an axis must stand so they do not run into each
+// other: labels `labelExtent` pixels long (wide on a horizontal axis, high on a vertical one)
+// on an axis `axisLength` pixels long with `divisions` divisions.
+int GRAPHPLOT_LabelEvery(int axisLength, int divisions, int labelExtent);
 
 class GraphPlotUI : public QCustomPlot {
     Q_OBJECT
@@ -78,6 +89,8 @@ protected:
     void processRectZoom(QRect rect, QMouseEvent *event) override;
 
 private:
+    // Sets how many ticks apart each axis numbers; true when that changed.
+    bool thinTickLabels();
     int cursorNear(const QPointF &pos) const;
     void moveDraggedCursor(const QPointF &pos);
 

@@ -22,6 +22,11 @@ ListTableDialog::ListTableDialog(const QString &objectName, const QString &title
     table = new QTableWidget(this);
     table->setObjectName(QStringLiteral("Table"));
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The list fills the dialog: the last column takes the width the button row gives, and
+    // the table is tall enough for a dozen rows before it scrolls.
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setDefaultSectionSize(22);
+    table->setMinimumHeight(12 * 22 + 30);
     // The table's own entries are not offered; only Delete.
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *del = new QAction(tr("Delete"), table);

@@ -150,6 +150,13 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
     statusMode = label(content, "StatusMode");
     statusText = label(content, "StatusText");
     statusBattery = label(content, "StatusBattery");
+    // The status fields are 40 to 100 pixels wide: a message count or serial number of seven
+    // digits fits only in a small font, the same as the labels under the reading.
+    for (QLabel *l : {statusCount, statusModel, statusSerial, statusProbe, statusMode, statusText, statusBattery}) {
+        QFont f = l->font();
+        f.setPointSize(7);
+        l->setFont(f);
+    }
 
     flashTimer = new QTimer(this);
     flashTimer->setObjectName(QStringLiteral("FlashTimer"));

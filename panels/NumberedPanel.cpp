@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,7 +67,8 @@ void NumberedPanel::setValue(int n, int v)
     if (auto *c = qobject_cast<QComboBox *>(w)) {
         int i = c->findData(v);
         if (i < 0 && addMissingChoices) {
-            c->addItem(QString::number(v), v);
+            auto label = missingChoiceLabel.find(n);
+            c->addItem(label != missingChoiceLabel.end() ? label->second(v) : QString::number(v), v);
             i = c->count() - 1;
         }
         c->setCurrentIndex(i);
@@ -136,6 +138,13 @@ void NumberedPanel::reject()
 
 bool NumberedPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // A control hidden in a form takes its caption with it, so no caption stands alone.
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        for (QFormLayout *form : findChildren<QFormLayout *>())
+            if (QWidget *caption = w ? form->labelForField(w) : nullptr)
+                caption->setVisible(event->type() == QEvent::ShowToParent);
+    }
     if (focusCallback && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         for (const auto &[n, w] : m_controls)
             if (w == watched) focusCallback(n, event->type() == QEvent::FocusIn);

@@ -47,6 +47,8 @@ public:
     void setDimmed(int n, bool dimmed);
     // Whether a choice's value is offered; setValue adds a missing one with its number as label.
     bool addMissingChoices = true;
+    // The label setValue gives a missing choice of control n; without one, its number.
+    std::map<int, std::function<QString(int value)>> missingChoiceLabel;
 
     // Escape: what the close box does.
     void reject() override;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +71,16 @@ void EditorPanelUI::fillTable(QTableWidget *table, const std::vector<std::pair<Q
         table->setItem(r, 0, new QTableWidgetItem(rows[static_cast<std::size_t>(r)].first));
         table->setItem(r, 1, new QTableWidgetItem(rows[static_cast<std::size_t>(r)].second));
     }
+    // The columns keep their widths unless a label or value needs more; the table grows with
+    // them, so nothing is cut and no sideways scrolling is needed.
+    int width = 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table) + 2;
+    const int standard[2] = {120, 150};
+    for (int c = 0; c < 2; ++c) {
+        table->resizeColumnToContents(c);
+        table->setColumnWidth(c, std::max(table->columnWidth(c), standard[c]));
+        width += table->columnWidth(c);
+    }
+    table->setMinimumWidth(std::max(width, 290));
 }
 
 void EditorPanelUI::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #include "panels/TemplatesUI.h"
+#include "panels/ColumnFit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -333,6 +334,7 @@ TemplateManagerUI::TemplateManagerUI(QWidget *parent) : QDialog(parent)
     tree->setHeaderLabels({tr("No"), tr("Select"), tr("Name"), tr("Title"), tr("XLT File"), tr("Type"), tr("Points")});
     const int widths[7] = {40, 40, 100, 150, 100, 50, 50};
     for (int c = 0; c < 7; ++c) tree->setColumnWidth(c, widths[c]);
+    COLUMNFIT_Keep(tree, std::vector<int>(widths, widths + 7));
     tree->setRootIsDecorated(false);
     tree->setToolTip(tr("Right Click for Menu"));
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -1,4 +1,5 @@
 #include "workspace/SurveyBScanView.h"
+#include "panels/ColumnFit.h"
 
 #include "data/AppLog.h"
 #include "data/TsrError.h"
@@ -100,6 +101,9 @@ void SURVEYBSCANVIEW_CreateBScanListTreeView()
     for (const Column &c : kColumns) headers << QString::fromLatin1(c.header);
     t->setHeaderLabels(headers);
     for (int i = 0; i < 5; ++i) t->setColumnWidth(i, kColumns[i].width);
+    std::vector<int> widths;
+    for (const Column &c : kColumns) widths.push_back(c.width);
+    COLUMNFIT_Keep(t, widths);
     t->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
     t->setRootIsDecorated(false);
     t->setContextMenuPolicy(Qt::ActionsContextMenu);

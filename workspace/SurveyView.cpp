@@ -13,6 +13,7 @@
 #include "workspace/SurveyBScanView.h"
 #include "workspace/SurveyGridView.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -111,6 +112,16 @@ QAction *addEntry(QTreeWidget *tree, const char *label, void (*handler)(), const
     QObject::connect(a, &QAction::triggered, [handler] { handler(); });
     tree->addAction(a);
     return a;
+}
+
+// A column keeps its width unless its entries (a date with its time) need more; free texts
+// such as notes stop at 250 pixels and scroll sideways instead.
+void fitColumns(QTreeWidget *tree, const Column *cols, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        tree->resizeColumnToContents(i);
+        tree->setColumnWidth(i, std::clamp(tree->columnWidth(i), cols[i].width, std::max(cols[i].width, 250)));
+    }
 }
 
 void buildGroupTree(QTreeWidget *tree)
@@ -318,6 +329,7 @@ int SURVEYVIEW_GroupList_Populate(Survey *survey, int mode, int *selected)
         item->setText(9, local(g.title));
         colourRow(item, 10, 0xFFFFFF);
     }
+    fitColumns(tree, kGroupColumns, 10);
     const int row = selectRow(tree, mode, previous);
     if (selected) *selected = row + 1;
     return TSR_ERR_NONE;

@@ -442,3 +442,20 @@ TEST_F(AScanGraphs, LiveAScanPicture)
                 ++green;
     EXPECT_GT(green, 20);
 }
+
+TEST(GraphPlotLabels, NumbersThinOutWhenTheAxisIsShort)
+{
+    struct Case {
+        int length, divisions, extent, every;
+    };
+    const Case cases[] = {
+        {380, 10, 20, 1},  // the main window's graph numbers every division
+        {160, 10, 20, 2},  // the compact view's: every other one
+        {160, 10, 40, 3},
+        {40, 11, 13, 5},   // a 40-pixel-high axis of 11 divisions
+        {10, 4, 100, 4},   // never fewer than the first number
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GRAPHPLOT_LabelEvery(c.length, c.divisions, c.extent), c.every)
+            << c.length << " px, " << c.divisions << " divisions, labels " << c.extent << " px";
+}

@@ -73,3 +73,30 @@ TEST(CompactLayout, ClampedSizeAndControls)
     EXPECT_EQ(L.readingPointSize, 22);
     EXPECT_EQ(L.graph, (LayoutRect{0, 25, 200, 50}));
 }
+
+TEST(MainLayout, LabelRowSharesTheReadingWidthByWhatTheTextsNeed)
+{
+    const LayoutRect row{10, 176, 430, 15};
+    struct Case {
+        const char *what;
+        std::array<int, 5> needs;
+        std::array<int, 5> widths;
+    };
+    const Case cases[] = {
+        {"every text fits its fifth: equal fifths", {50, 60, 70, 86, 40}, {86, 86, 86, 86, 86}},
+        {"nothing shown: equal fifths", {0, 0, 0, 0, 0}, {86, 86, 86, 86, 86}},
+        // Inch units: the velocity needs more than a fifth, the rest share what is left over.
+        {"a long velocity", {60, 60, 80, 120, 60}, {70, 70, 90, 130, 70}},
+        {"more than the row", {200, 200, 200, 200, 200}, {86, 86, 86, 86, 86}},
+    };
+    for (const Case &c : cases) {
+        const std::array<LayoutRect, 5> r = MAINLAYOUT_LabelRow(row, c.needs);
+        int x = row.x;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(r[i], (LayoutRect{x, 176, c.widths[i], 15})) << c.what << " label " << i;
+            EXPECT_GE(r[i].w, std::min(c.needs[i], row.w / 5)) << c.what << " label " << i;
+            x += r[i].w;
+        }
+        EXPECT_EQ(x, row.x + row.w) << c.what << ": the row keeps its width";
+    }
+}
