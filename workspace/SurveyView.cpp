@@ -82,6 +82,23 @@ int selectRow(QTreeWidget *tree, int mode, int previous)
     return want;
 }
 
+// A point-tree row: text in its reading's colour on 0x101010 in every column. The colours are
+// answered from the row rather than stored in each of its cells: sixteen stored colours a row
+// cost a long record more than its texts.
+class PointRow : public QTreeWidgetItem {
+public:
+    PointRow(const QStringList &texts, unsigned text) : QTreeWidgetItem(texts), m_text(QColor(static_cast<QRgb>(text))) {}
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::ForegroundRole) return m_text;
+        if (role == Qt::BackgroundRole) return QBrush(QColor(0x10, 0x10, 0x10));
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QBrush m_text;
+};
+
 void colourRow(QTreeWidgetItem *item, int columns, unsigned text)
 {
     for (int c = 0; c < columns; ++c) {
@@ -144,6 +161,9 @@ void buildPointTree(QTreeWidget *tree)
     setHeaders(tree, kPointColumns, 8, -1);
     for (int i = 0; i < 8; ++i) tree->setColumnWidth(i, kPointColumns[i].width);
     tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
+    // Every row is one line of the same font. Saying so spares the view measuring the text of
+    // every row above the selected one, which is most of a refresh of a long record.
+    tree->setUniformRowHeights(true);
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     gPointView = addEntry(tree, "View A-Scan", cbMPointContextMenu_View, QKeySequence(), true);
     gPointProperties = addEntry(tree, "Properties", cbMPointContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+E")), false);
@@ -349,43 +369,67 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
         return 1;
     }
     dimPointEntries(false);
+    // Rows are built whole before they enter the tree: each change to a row already in the tree
+    // is announced to the view, and eight texts and sixteen colours a row over 10,000 rows made
+    // those announcements most of the refresh.
+    QList<QTreeWidgetItem *> top;
+    top.reserve(m);
+    // The points of a record mostly share their limits: each distinct limit is formatted once.
+    struct Limit {
+        double value = -1.0;
+        std::int32_t units = -1;
+        QString text;
+    } limits[2];
+    auto limitText = [](Limit &l, double value, std::int32_t units) -> const QString & {
+        if (value != l.value || units != l.units) {
+            l = {value, units, local(CONVERT_RefMinRealToString(value, units))};
+        }
+        return l.text;
+    };
     int c = 0;
     QTreeWidgetItem *lastTop = nullptr;
     bool previousNormal = false;
     for (int q = 1; q <= m; ++q) {
         const SurveyMPoint &p = (*g.mpoints)[static_cast<std::size_t>(q - 1)];
         platform::PLATFORM_DebugPrintf("SURVEYVIEW_MPointList_Populate (%s)\r\n", p.name);
-        QTreeWidgetItem *item;
+        QString label;
+        bool child = false;
         if (p.mpointType == 1) {
             // A radial repeat hangs under the Normal point it belongs to.
             const char letter = static_cast<char>('a' + p.radialIndex - 1);
-            if (lastTop && (previousNormal || lastTop->childCount() > 0))
-                item = new QTreeWidgetItem(lastTop);
-            else
-                item = lastTop = new QTreeWidgetItem(tree);
-            item->setText(0, QStringLiteral("%1%2").arg(c).arg(QChar::fromLatin1(letter)));
+            child = lastTop && (previousNormal || lastTop->childCount() > 0);
+            label = QStringLiteral("%1%2").arg(c).arg(QChar::fromLatin1(letter));
             previousNormal = false;
         } else {
             ++c;
-            item = lastTop = new QTreeWidgetItem(tree);
-            item->setText(0, QString::number(c));
+            label = QString::number(c);
             previousNormal = true;
         }
-        item->setData(0, kRoleValue, q);
-        item->setText(1, local(p.name));
         ThicknessValueObj t;
         CONVERT_MeasurementToThicknessValueObj(&p.measurement, &t);
-        item->setText(2, p.valueType == 1 ? local(t.acText) : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, p.valueType)));
-        item->setText(3, p.measurement.timeStamp == 0 ? QStringLiteral("--:--")
-                                                      : QString::fromStdString(platform::CALTIME_Format(p.measurement.timeStamp, "%H:%M")));
-        item->setText(4, QString::fromLatin1(TEXT_Get(apcTEXT_MeasureModeShort, p.measurement.mode)));
-        item->setText(5, local(CONVERT_RefMinRealToString(p.measurement.refThickness, p.measurement.units)));
-        item->setText(6, local(CONVERT_RefMinRealToString(p.measurement.minThickness, p.measurement.units)));
-        item->setText(7, local(p.notes));
-        colourRow(item, 8, 0xFFFFFF);
-        if (p.valueType == 1)
-            colourRow(item, 8, SURVEYVIEW_ReadingColour(t.dThk, p.measurement.minThickness, p.measurement.refThickness));
+        // White; a Valid reading takes the colour of where it stands against its limits.
+        const unsigned text =
+            p.valueType == 1 ? SURVEYVIEW_ReadingColour(t.dThk, p.measurement.minThickness, p.measurement.refThickness) : 0xFFFFFF;
+        auto *item = new PointRow(QStringList{
+            label,
+            local(p.name),
+            p.valueType == 1 ? local(t.acText) : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, p.valueType)),
+            p.measurement.timeStamp == 0 ? QStringLiteral("--:--")
+                                         : QString::fromStdString(platform::CALTIME_Format(p.measurement.timeStamp, "%H:%M")),
+            QString::fromLatin1(TEXT_Get(apcTEXT_MeasureModeShort, p.measurement.mode)),
+            limitText(limits[0], p.measurement.refThickness, p.measurement.units),
+            limitText(limits[1], p.measurement.minThickness, p.measurement.units),
+            local(p.notes),
+        }, text);
+        item->setData(0, kRoleValue, q);
+        if (child) {
+            lastTop->addChild(item);
+        } else {
+            top.push_back(item);
+            lastTop = item;
+        }
     }
+    tree->addTopLevelItems(top);
     tree->expandAll();
     tree->setUpdatesEnabled(true);
     selectRow(tree, mode, previous);
