@@ -4,6 +4,7 @@
 #include "data/SurveyInsertThread.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
+#include "gaugefiles/RecordTransferPanel_ZELTAMO.h"
 #include "gaugefiles/TransferPanelCore.h"
 #include "link/SendToGauge.h"
 #include "panels/BScanUI.h"
@@ -41,6 +42,11 @@ int BScanTransfer_DisplayPanel(const std::vector<GaugeFileEntry> &list,
     v.cbControls = cbBScanTransferControls;
     v.cbPanel = cbBScanTransferPanel;
     v.cbTimer = cbBScanTransferTimer;
+    if (v.copiesFiles) {
+        // As for the ZELTA records: a stalled read ends, and files that did not arrive are named.
+        v.onWatchdog = [] { SENDTOGAUGE_AbortRecordTransfer(); };
+        v.reportNotWhole = ZELTAMO_ReportFilesNotWhole;
+    }
     return xferpanel::Run(gPanel, v, list, filesInSurvey);
 }
 

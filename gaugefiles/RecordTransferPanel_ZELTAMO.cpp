@@ -6,8 +6,12 @@
 #include "gaugefiles/TransferPanelCore.h"
 #include "link/SendToGauge.h"
 #include "panels/RecordXferUI.h"
+#include "platform/Popups.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -15,7 +19,34 @@ xferpanel::Panel gPanel;
 
 void cbRecordTransferEventZELTAMO() { xferpanel::OnEvents(gPanel); }
 
+// The gauge has stopped answering: its read ends (and a ZELTA gauge is told to stop), so nothing
+// it might still send can take the place of the next transfer's first file.
+void stopGaugeTransfer() { SENDTOGAUGE_AbortRecordTransfer(); }
+
+constexpr std::size_t kNamesShown = 10;
+
 } // namespace
+
+void ZELTAMO_ReportFilesNotWhole(const xferpanel::Variant &v, const std::vector<xferpanel::FileNotWhole> &files,
+                                 std::size_t total)
+{
+    if (files.empty()) return;
+    const char *kind = v.bscan ? "B-Scan" : "Record";
+    char head[160];
+    std::snprintf(head, sizeof head, "%zu of the %zu %s Files did not arrive whole and are not in the survey:",
+                  files.size(), total, kind);
+    std::string text = head;
+    for (std::size_t i = 0; i < files.size() && i < kNamesShown; ++i) {
+        text += "\r" + files[i].name;
+        if (files[i].notRequested) text += " (its name cannot be sent to the gauge)";
+    }
+    if (files.size() > kNamesShown) {
+        char more[80];
+        std::snprintf(more, sizeof more, "\rand %zu more (see the log)", files.size() - kNamesShown);
+        text += more;
+    }
+    platform::MessagePopup(v.title, text);
+}
 
 int RecordTransferZELTAMO_DisplayPanel(const std::vector<GaugeFileEntry> &list,
                                        std::vector<GaugeFileEntry> *filesInSurvey)
@@ -38,6 +69,8 @@ int RecordTransferZELTAMO_DisplayPanel(const std::vector<GaugeFileEntry> &list,
     v.cbControls = cbRecordTransferControls;
     v.cbPanel = cbRecordTransferPanel;
     v.cbTimer = cbRecordTransferTimer;
+    v.onWatchdog = stopGaugeTransfer;
+    v.reportNotWhole = ZELTAMO_ReportFilesNotWhole;
     return xferpanel::Run(gPanel, v, list, filesInSurvey);
 }
 

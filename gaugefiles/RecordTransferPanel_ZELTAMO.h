@@ -3,6 +3,7 @@
 // whole from the gauge into the application-data folder by the block file transfer; after the
 // last one the files are imported into the survey one by one.
 
+#include "gaugefiles/TransferPanelCore.h"
 #include "link/TransferQueues.h"
 
 #include <vector>
@@ -17,3 +18,8 @@ int RecordTransferZELTAMO_DisplayPanel(const std::vector<GaugeFileEntry> &list,
 // open.
 void RecordTransferZELTAMO_ClosePanel();
 void RecordTransferZELTAMO_Timeout();
+
+// The message at the end of a transfer of copied files (records, and the ZELTA B-scans) that
+// names the files that did not arrive whole, of `total`.
+void ZELTAMO_ReportFilesNotWhole(const xferpanel::Variant &v, const std::vector<xferpanel::FileNotWhole> &files,
+                                 std::size_t total);

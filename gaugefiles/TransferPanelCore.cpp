@@ -65,14 +65,23 @@ void requestNextFile(Panel &p)
     if (!p.ui || !p.fetching || p.abort) return;
     for (std::size_t i = 0; i < p.list.size(); ++i) {
         GaugeFileEntry &e = p.list[i];
-        if (!(e.ucFlags & GAUGEFILE_SELECTED) || (e.ucFlags & (GAUGEFILE_REQUESTED | GAUGEFILE_RECEIVED)))
+        if (!(e.ucFlags & GAUGEFILE_SELECTED) || (e.ucFlags & (GAUGEFILE_REQUESTED | GAUGEFILE_RECEIVED)) ||
+            p.files[i].notRequested)
             continue;
         const std::string name = FileName(e);
         if (p.v.logsRequest) LogPrintf("Record Transfer Get [%s]", name.c_str());
         RXMSGHANDLER_RecordTransfer_Start();
         p.files[i].lostAtRequest = SURVEYINSERT_GetLostCount();
         p.current = static_cast<int>(i);
-        if (p.v.request) p.v.request(name.c_str());
+        if (p.v.request && p.v.request(name.c_str()) == TSR_ERR_INVALID_ARG) {
+            // A name the gauge cannot be asked for (too long for the request, or no file name
+            // the program takes): no answer will come, so that file is left out and the others
+            // go on.
+            LogPrintf("%s Transfer Skipped [%s]: its name cannot be sent to the gauge", kindText(p), name.c_str());
+            p.files[i].notRequested = true;
+            p.current = -1;
+            continue;
+        }
         e.ucFlags |= GAUGEFILE_REQUESTED;
         p.ui->setMaximum(UI::CTRL_FILE_PROGRESS, p.v.perFilePercent ? 100 : e.lPoints);
         p.ui->setValue(UI::CTRL_FILE_PROGRESS, 0);
@@ -81,9 +90,9 @@ void requestNextFile(Panel &p)
     }
     if (p.v.allDoneNeedsReceived) {
         bool all = true;
-        for (const GaugeFileEntry &e : p.list) {
+        for (std::size_t i = 0; i < p.list.size(); ++i) {
             const std::uint8_t need = GAUGEFILE_SELECTED | GAUGEFILE_REQUESTED | GAUGEFILE_RECEIVED;
-            if ((e.ucFlags & need) != need) all = false;
+            if ((p.list[i].ucFlags & need) != need && !p.files[i].notRequested) all = false;
         }
         p.allDone = all;
     } else {
@@ -217,6 +226,21 @@ void collectFilesInSurvey(const Variant &v, const GaugeFileList &list, const std
     }
 }
 
+// The files that did not arrive whole, once every file has had its turn.
+std::vector<FileNotWhole> filesNotWhole(const GaugeFileList &list, const std::vector<FileState> &files)
+{
+    std::vector<FileNotWhole> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint8_t flags = list[i].ucFlags;
+        if (!(flags & GAUGEFILE_SELECTED)) continue;
+        if (files[i].notRequested)
+            out.push_back({FileName(list[i]), true});
+        else if ((flags & GAUGEFILE_REQUESTED) && !files[i].whole)
+            out.push_back({FileName(list[i]), false});
+    }
+    return out;
+}
+
 // Whether the operations a copied-file transfer needs are in the program.
 bool copiedFilesAvailable(const Variant &v)
 {
@@ -316,6 +340,10 @@ int Run(Panel &p, const Variant &v, const GaugeFileList &list, GaugeFileList *fi
     const std::uint32_t lostAtLastEnd = p.lostAtLastEnd;
     closePanel(p);
     if (v.stopMessageAfter) SURVEYINSERT_WriteTransferMessage(v.stopMessageAfter);
+    if (allDone && v.reportNotWhole) {
+        const std::vector<FileNotWhole> notWhole = filesNotWhole(finalList, finalFiles);
+        if (!notWhole.empty()) v.reportNotWhole(v, notWhole, finalList.size());
+    }
     if (filesInSurvey && allDone)
         collectFilesInSurvey(v, finalList, finalFiles, lostAtLastEnd, *filesInSurvey);
 
@@ -346,6 +374,8 @@ void Timeout(Panel &p)
     // The flags first: while the message is up, a late end of file must not ask for the next one.
     p.timedOut = true;
     p.abort = true;
+    // Whatever the gauge might still send of this file must not reach the next transfer.
+    if (p.v.onWatchdog) p.v.onWatchdog();
     platform::MessagePopup(p.v.title, p.v.timeoutText);
     finish(p);
 }

@@ -23,6 +23,12 @@ using GaugeFileList = std::vector<GaugeFileEntry>;
 
 namespace xferpanel {
 
+// A file of the list that did not arrive whole (or could not even be asked for).
+struct FileNotWhole {
+    std::string name;
+    bool notRequested = false;  // its name cannot be sent to the gauge
+};
+
 struct Variant {
     bool record = true;              // record panel: wait cursor, record texts
     bool bscan = false;              // B-scan files: importer and delete kind
@@ -46,6 +52,11 @@ struct Variant {
     int (*cbControls)(int control, int event) = nullptr;
     int (*cbPanel)(int event) = nullptr;
     int (*cbTimer)(int event) = nullptr;
+    // When the watchdog fires, before its message: stops what the gauge was still sending.
+    void (*onWatchdog)() = nullptr;
+    // Once every file has had its turn and the panel has closed: tells the user which files did
+    // not arrive whole, of `total`.
+    void (*reportNotWhole)(const Variant &v, const std::vector<FileNotWhole> &files, std::size_t total) = nullptr;
 };
 
 struct FileState {
@@ -55,6 +66,7 @@ struct FileState {
     bool settled = false;             // copied files: the insert thread finished its objects
     std::uint32_t lostBeforeImport = 0;
     std::uint32_t lostAfterImport = 0;
+    bool notRequested = false;        // the request could not be sent: left out
 };
 
 struct Panel {

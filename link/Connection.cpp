@@ -8,6 +8,7 @@
 #include "link/PanelData.h"
 #include "link/RxMessageHandler.h"
 #include "link/SerialComsThread.h"
+#include "link/TessaraFTC.h"
 #include "link/TxCommandControl.h"
 
 #include <QEventLoop>
@@ -143,6 +144,8 @@ void tearDown()
     // stopped and joined before they go, and takes the receive queue with it.
     stopRxThread();
     COMMANDCTRL_Discard();
+    // A file half read (or written) cannot go on over another connection.
+    if (wasRunning) TESSARAFTC_ConnectionClosed();
     Connection_DiscardEventQueue();
     // The port-closed event can still have been waiting in the queue just discarded.
     if (wasRunning) PANELDATA_SetConnected(CONNSTATE_DISCONNECTED);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 const char *FRAMEASSEMBLER_ErrorText(FrameError error)
 {
@@ -13,6 +14,7 @@ const char *FRAMEASSEMBLER_ErrorText(FrameError error)
     case FrameError::BadLength: return "Bad Length";
     case FrameError::BadCrc: return "Bad CRC";
     case FrameError::BadRecord: return "Bad Record";
+    case FrameError::Timeout: return "Frame Timeout";
     }
     return "Unknown";
 }
@@ -29,7 +31,12 @@ void FrameAssembler::reset()
     m_resyncing = false;
 }
 
-void FrameAssembler::feed(std::span<const std::uint8_t> bytes, Sink &sink)
+void FrameAssembler::setBaudRate(int baudRate)
+{
+    m_byteSeconds = baudRate > 0 ? kBitsPerByte / baudRate : 0.0;
+}
+
+void FrameAssembler::feed(std::span<const std::uint8_t> bytes, Sink &sink, double now)
 {
     while (!bytes.empty()) {
         if (m_fill == 0) {
@@ -40,17 +47,53 @@ void FrameAssembler::feed(std::span<const std::uint8_t> bytes, Sink &sink)
             assert(rest < kCapacity);
             std::memcpy(m_buffer.data(), bytes.data() + used, rest);
             m_fill = rest;
+            m_heldSince = now;
             return;
         }
         const std::size_t n = std::min(kCapacity - m_fill, bytes.size());
         std::memcpy(m_buffer.data() + m_fill, bytes.data(), n);
         m_fill += n;
         bytes = bytes.subspan(n);
-        const std::size_t used = parse(m_buffer.data(), m_fill, sink);
-        std::memmove(m_buffer.data(), m_buffer.data() + used, m_fill - used);
-        m_fill -= used;
-        assert(m_fill < kCapacity);
+        parseHeld(0, sink, now);
     }
+}
+
+void FrameAssembler::parseHeld(std::size_t from, Sink &sink, double now)
+{
+    const std::size_t used = from + parse(m_buffer.data() + from, m_fill - from, sink);
+    if (used == 0) return;  // still the same unfinished frame: its deadline stands
+    std::memmove(m_buffer.data(), m_buffer.data() + used, m_fill - used);
+    m_fill -= used;
+    m_heldSince = now;
+    assert(m_fill < kCapacity);
+}
+
+double FrameAssembler::deadline() const
+{
+    if (m_fill == 0 || m_byteSeconds <= 0.0) return std::numeric_limits<double>::infinity();
+    std::size_t frameBytes = TESSARAV3_LONG_RECORD_LENGTH;
+    if (m_generation == LinkGeneration::TessaraV4) {
+        frameBytes = TESSARAV4_HEADER_LENGTH;
+        if (m_fill >= TESSARAV4_HEADER_LENGTH)  // held only with a length in range
+            frameBytes = static_cast<std::size_t>(m_buffer[TESSARAV4_OFFSET_LENGTH]) |
+                         static_cast<std::size_t>(m_buffer[TESSARAV4_OFFSET_LENGTH + 1]) << 8;
+    }
+    const double wait = kDeadlineSlackSeconds +
+                        kDeadlineFrameTimes * static_cast<double>(frameBytes) * m_byteSeconds;
+    return m_heldSince + std::min(wait, kDeadlineMaxSeconds);
+}
+
+bool FrameAssembler::expire(double now, Sink &sink)
+{
+    if (m_fill == 0 || !(now >= deadline())) return false;
+    // Rescan from the byte behind the start byte: the frame's claimed payload may hold the good
+    // frames that followed a damaged length field.
+    m_resyncing = true;
+    ++m_counts.errors;
+    sink.error(FrameError::Timeout);
+    const std::size_t skipped = skipToNextStart(m_buffer.data(), m_fill);
+    parseHeld(skipped, sink, now);
+    return true;
 }
 
 std::size_t FrameAssembler::parse(const std::uint8_t *data, std::size_t size, Sink &sink)

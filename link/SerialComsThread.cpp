@@ -181,7 +181,7 @@ bool receive(int fd, int eventMask, bool countBytes)
         const ssize_t n = ::read(fd, gReadChunk.data(), gReadChunk.size());
         if (n > 0) {
             if (countBytes) gTotalBytes += static_cast<std::uint64_t>(n);
-            gAssembler.feed({gReadChunk.data(), static_cast<std::size_t>(n)}, gSink);
+            gAssembler.feed({gReadChunk.data(), static_cast<std::size_t>(n)}, gSink, now());
             if (static_cast<std::size_t>(n) < gReadChunk.size()) return true;
             continue;
         }
@@ -273,6 +273,7 @@ int SERIALCOMSTHREAD_OpenPort(std::int32_t *error)
         } else {
             port.clear(QSerialPort::Input);
             gAssembler.setGeneration(*generation);
+            gAssembler.setBaudRate(gPortSettings.baudRate);
             auto callback = *generation == LinkGeneration::TessaraV4
                                 ? SERIALCOMSTHREAD_CommsCallback_TessaraV4
                                 : SERIALCOMSTHREAD_CommsCallback_TessaraV3;
@@ -361,6 +362,13 @@ void waitForPort(double seconds)
     if (!ok) ::poll(nullptr, 0, ms < kBackOffMs ? ms : kBackOffMs);
 }
 
+// A frame whose length field was damaged would wait for bytes that never belong to it; past its
+// deadline it is rejected and the good frames held behind its start are delivered.
+void expireUnfinishedFrame()
+{
+    if (gPortState.load() == SERIAL_PORT_OPEN && gCallback) gAssembler.expire(now(), gSink);
+}
+
 int SERIALCOMSTHREAD_Thread(std::promise<int> &opened)
 {
     using clock = std::chrono::steady_clock;
@@ -381,6 +389,7 @@ int SERIALCOMSTHREAD_Thread(std::promise<int> &opened)
                                           std::chrono::duration<double>(gPassInterval.load()));
         }
         waitForPort(std::chrono::duration<double>(nextPass - clock::now()).count());
+        expireUnfinishedFrame();
     }
     // The stop can overtake the close request's pass; the port never outlives its thread.
     if (gPortState.load() == SERIAL_PORT_OPEN) {

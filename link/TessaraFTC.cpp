@@ -18,11 +18,12 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <strings.h>
 
 using platform::PLATFORM_DebugPrintf;
 
-const FileBlockLayout FILEBLOCK_ZELTA = {"ZELTA", 0x0403, 0x8407, 0x8401, 23, 65, true};
-const FileBlockLayout FILEBLOCK_ZELMO = {"ZELMO", 0x0503, 0x8507, 0x8501, 24, 23, false};
+const FileBlockLayout FILEBLOCK_ZELTA = {"ZELTA", 0x0403, 0x8407, 0x8401, 23, 65, true, {".dld", ".bsd"}};
+const FileBlockLayout FILEBLOCK_ZELMO = {"ZELMO", 0x0503, 0x8507, 0x8501, 24, 23, false, {".dlr", nullptr}};
 
 namespace {
 
@@ -41,7 +42,17 @@ struct FileTransferState {
     std::uint8_t complete = 0;
 };
 
+// The file the program asked for, from its request until its read ends.
+struct RequestedFile {
+    bool armed = false;
+    char name[kPathMax] = {};  // as sent to the gauge
+    char dest[kPathMax] = {};  // where its copy lands: the name without folders, in the data folder
+    int refusalsLogged = 0;    // blocks of other files named in the log since the request
+};
+constexpr int kRefusalsLogged = 5;
+
 FileTransferState gState;
+RequestedFile gRequest;
 std::int32_t gResends = 0;
 std::recursive_mutex gLock;
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -66,14 +77,73 @@ void resetLocked()
     std::memset(gState.fileName, 0, sizeof gState.fileName);
 }
 
-// The received file in place: the gauge's name reduced to a plain file name in the
-// application-data folder, replacing an older copy. False when the copy failed (the temporary
-// file then stays).
-bool moveReceivedFileIntoPlace(const char *gaugeName)
+// A name as it may go into the log: a gauge's name can hold anything.
+std::string printable(const char *name)
+{
+    std::string s(name ? name : "");
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return s;
+}
+
+bool hasExtension(const char *name, const char *ext)
+{
+    const std::size_t n = std::strlen(name), e = std::strlen(ext);
+    return n > e && strcasecmp(name + n - e, ext) == 0;
+}
+
+// A record or B-scan file of these gauges; the program's own files in the data folder (settings,
+// log, lists, lock, temporary file, folders) never carry these extensions.
+bool isGaugeFileName(const FileBlockLayout &layout, const char *plain)
+{
+    for (const char *ext : layout.readExtensions)
+        if (ext && hasExtension(plain, ext)) return true;
+    return false;
+}
+
+bool isAnyGaugeFileName(const char *plain)
+{
+    return isGaugeFileName(FILEBLOCK_ZELTA, plain) || isGaugeFileName(FILEBLOCK_ZELMO, plain);
+}
+
+// The part of a name after its last slash or backslash (no shared buffer: both threads call it).
+const char *lastComponent(const char *name)
+{
+    const char *start = name;
+    for (const char *p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') start = p + 1;
+    return start;
+}
+
+// Whether a received block names the file asked for. The gauge may put a folder in front of the
+// name; letters compare without case, as the gauges' file systems do.
+bool isRequestedLocked(const char *blockName)
+{
+    return gRequest.armed && strcasecmp(lastComponent(blockName), lastComponent(gRequest.name)) == 0;
+}
+
+void clearRequestLocked() { gRequest = RequestedFile{}; }
+
+// Ends the read that is open (if any) and forgets the file asked for.
+void endReadLocked(const char *why)
+{
+    if (gRequest.armed && !(gState.busy && gState.direction == TRANSFER_READ))
+        LogPrintf("File transfer: [%s] no longer awaited (%s)", printable(gRequest.name).c_str(), why);
+    clearRequestLocked();
+    if (gState.busy && gState.direction == TRANSFER_READ) {
+        LogPrintf("File transfer: read of [%s] ended at %u of %u bytes (%s)", printable(gState.fileName).c_str(),
+                  static_cast<unsigned>(gState.bytesTransferred), static_cast<unsigned>(gState.fileSize), why);
+        resetLocked();
+    }
+}
+
+// The received file in place under the name asked for, in the application-data folder,
+// replacing an older copy. False when the copy failed (the temporary file then stays).
+bool moveReceivedFileIntoPlace(const char *name)
 {
     char plain[kPathMax];
-    if (MYFILEUTILS_MakePlainFilename(gaugeName, plain, sizeof plain) != 0) {
-        LogPrintf("File transfer: the gauge's file name [%s] is not usable; file not kept", gaugeName);
+    if (MYFILEUTILS_MakePlainFilename(name, plain, sizeof plain) != 0 || !isAnyGaugeFileName(plain)) {
+        LogPrintf("File transfer: [%s] is not a gauge file name; file not kept", printable(name).c_str());
         return false;
     }
     namespace fs = std::filesystem;
@@ -142,6 +212,7 @@ void TESSARAFTC_Reset()
 {
     Guard g(gLock);
     resetLocked();
+    clearRequestLocked();
 }
 
 int TESSARAFTC_StartNewFileTransfer(std::int32_t directory, const char *name, std::uint32_t fileSize,
@@ -216,6 +287,7 @@ int TESSARAFTC_AcknowledgePendingTransfer()
         char name[kPathMax];
         std::memcpy(name, gState.fileName, sizeof name);
         moveReceivedFileIntoPlace(name);
+        clearRequestLocked();  // the file asked for has ended: its blocks are done
     }
     resetLocked();
     gState.complete = 1;
@@ -250,6 +322,51 @@ std::uint32_t TESSARAFTC_GetNumBytesToSend(std::uint32_t maximum)
     return std::min(maximum, TESSARAFTC_GetNumBytesRemaining());
 }
 
+// --- requests -------------------------------------------------------------------------------------
+
+int TESSARAFTC_ExpectRead(const FileBlockLayout &layout, const char *name)
+{
+    char dest[kPathMax];
+    if (!name || !*name || std::strlen(name) >= kPathMax ||
+        MYFILEUTILS_MakePlainFilename(name, dest, sizeof dest) != 0 || !isGaugeFileName(layout, dest)) {
+        LogPrintf("%s file read of [%s] not sent: not a record or B-scan file name", layout.family,
+                  printable(name).c_str());
+        return TSR_ERR_INVALID_ARG;
+    }
+    Guard g(gLock);
+    // Whatever is still open of an earlier file (a gauge that stopped answering, an abort it never
+    // heard) must not take the blocks of this one.
+    endReadLocked("another file was asked for");
+    gRequest.armed = true;
+    std::memcpy(gRequest.name, name, std::strlen(name) + 1);  // shorter than the field: checked above
+    std::memcpy(gRequest.dest, dest, sizeof gRequest.dest);
+    gState.complete = 0;
+    // An older copy (left by a transfer that did not get to its import) must not pass for this one.
+    std::error_code ec;
+    std::filesystem::remove(appDataFile(dest), ec);
+    return TSR_ERR_NONE;
+}
+
+void TESSARAFTC_EndRead()
+{
+    Guard g(gLock);
+    endReadLocked("the transfer was stopped");
+}
+
+void TESSARAFTC_ConnectionClosed()
+{
+    Guard g(gLock);
+    endReadLocked("the connection closed");
+    if (gState.busy) {
+        LogPrintf("File transfer: write of [%s] ended at %u of %u bytes (the connection closed)",
+                  printable(lastComponent(gState.fileName)).c_str(),
+                  static_cast<unsigned>(gState.bytesTransferred), static_cast<unsigned>(gState.fileSize));
+        resetLocked();
+    }
+}
+
+int TESSARAFTC_GetIsReadRequested() { Guard g(gLock); return gRequest.armed ? 1 : 0; }
+
 // --- the families' side ---------------------------------------------------------------------------
 
 int TESSARAFTC_QueueFileDataAck(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
@@ -276,7 +393,8 @@ int TESSARAFTC_QueueNextWriteBlock(const FileBlockLayout &layout)
     const std::size_t sizeAt = FILEBLOCK_SizeOffset(layout);
     put32(&f[FILEBLOCK_OFFSET_FILE_ID], gState.writeFileId);
     f[FILEBLOCK_OFFSET_DIRECTORY] = static_cast<std::uint8_t>(gState.directory);
-    const char *name = MYFILEUTILS_ExtractFilename(gState.fileName);
+    // Not the shared-buffer helper: blocks after the first go out on the receive-dispatch thread.
+    const char *name = lastComponent(gState.fileName);
     std::memcpy(&f[FILEBLOCK_OFFSET_NAME], name, strnlen(name, layout.nameWidth));
     put32(&f[sizeAt], gState.fileSize);
     put32(&f[sizeAt + 4], count);
@@ -329,50 +447,76 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
                            static_cast<std::int64_t>(dataAt) + count <= static_cast<std::int64_t>(length) - 2;
 
     struct { std::uint32_t id = 0, count = 0, offset = 0; std::uint8_t status = 0, code = 0; } ack;
+    const auto refuse = [&] { ack = {fileId, count, offset, FILEACK_REFUSED, 1}; };
     const bool recordTransfer = RXMSGHANDLER_RecordTransfer_GetState() != RECORD_TRANSFER_IDLE;
     bool complete = false;
     {
         Guard g(gLock);
-        if (gState.busy == 0 && offset != 0) {
-            // No file starts past its first byte: this is a block of a read that has ended (one
-            // refused or aborted, still on its way). Refused, and kept away from the transfer
-            // counters, where it would end the file asked for next.
-            PLATFORM_DebugPrintf("TESSARAFTC stray block of file %u at %u refused\r\n", static_cast<unsigned>(fileId),
-                                 static_cast<unsigned>(offset));
-            TESSARAFTC_QueueFileDataAck(layout, fileId, count, offset, FILEACK_REFUSED, 1);
-            return;
-        }
-        if (gState.busy == 0) {
-            if (TESSARAFTC_StartNewFileTransfer(FILEBLOCK_DIRECTORY, name, fileSize, fileId, TRANSFER_READ) !=
-                TSR_ERR_NONE)
-                ack = {fileId, count, offset, 0, FILEACK_NOT_OPENED};
-            if (recordTransfer) RXMSGHANDLER_RecordTransfer_AddedHeader();
-            if (gState.busy == 0) {
-                // Nothing to read (a file of size 0): the file has ended here, not stored.
-                if (recordTransfer) RXMSGHANDLER_RecordTransfer_Ended();
-                TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
+        // Appends the block to the open read: {2, 0} and the progress, or the all-zero
+        // acknowledgement when the temporary file cannot take it (the read stays open).
+        const auto store = [&] {
+            if (TESSARAFTC_WriteFileData(&frame[dataAt], count) != TSR_ERR_NONE) {
+                PLATFORM_DebugPrintf("TESSARAFTC block at %u not stored\r\n", static_cast<unsigned>(offset));
                 return;
             }
-        }
-        if (gState.busy && gState.direction == TRANSFER_READ && countFits && fileSize == gState.fileSize &&
-            fileId == gState.readFileId && offset == gState.bytesTransferred) {
-            if (TESSARAFTC_WriteFileData(&frame[dataAt], count) == TSR_ERR_NONE) {
-                ack = {fileId, count, offset, FILEACK_STORED, 0};
-                if (recordTransfer && fileSize > 0) {
-                    const std::uint32_t done = gState.complete ? fileSize : gState.bytesTransferred;
-                    RXMSGHANDLER_RecordTransfer_SetFilePercent(
-                        static_cast<std::int32_t>(static_cast<std::uint64_t>(done) * 100 / fileSize));
-                }
-            } else {
-                PLATFORM_DebugPrintf("TESSARAFTC block at %u not stored\r\n", static_cast<unsigned>(offset));
+            ack = {fileId, count, offset, FILEACK_STORED, 0};
+            if (recordTransfer && fileSize > 0) {
+                const std::uint32_t done = gState.complete ? fileSize : gState.bytesTransferred;
+                RXMSGHANDLER_RecordTransfer_SetFilePercent(
+                    static_cast<std::int32_t>(static_cast<std::uint64_t>(done) * 100 / fileSize));
             }
-        } else {
-            if (!countFits)
-                LogPrintf("%s file data block of [%s] claims %u bytes; refused", layout.family, name,
-                          static_cast<unsigned>(count));
-            resetLocked();
+        };
+        // The file asked for has ended without arriving whole: the panel goes on with the next.
+        const auto endRequestedFile = [&] {
+            clearRequestLocked();
             if (recordTransfer) RXMSGHANDLER_RecordTransfer_Ended();
-            ack = {fileId, count, offset, FILEACK_REFUSED, 1};
+        };
+
+        if (gState.busy && gState.direction == TRANSFER_READ) {
+            if (countFits && fileSize == gState.fileSize && fileId == gState.readFileId &&
+                offset == gState.bytesTransferred) {
+                store();
+            } else {
+                if (!countFits)
+                    LogPrintf("%s file data block of [%s] claims %u bytes; refused", layout.family,
+                              printable(name).c_str(), static_cast<unsigned>(count));
+                resetLocked();
+                endRequestedFile();
+                refuse();
+            }
+        } else if (gState.busy) {
+            // A block while a write is open fits nothing: the write ends.
+            const bool requested = isRequestedLocked(name);
+            resetLocked();
+            if (requested) endRequestedFile();
+            refuse();
+        } else if (!isRequestedLocked(name)) {
+            // Not the file asked for, or one whose read has ended (refused, aborted, timed out,
+            // still on its way): it opens nothing and, kept away from the transfer counters,
+            // cannot end the file asked for next.
+            if (gRequest.refusalsLogged < kRefusalsLogged) {
+                ++gRequest.refusalsLogged;
+                LogPrintf("%s file data block of [%s] at %u refused: not the file asked for", layout.family,
+                          printable(name).c_str(), static_cast<unsigned>(offset));
+            }
+            refuse();
+        } else {
+            // The first block of the file asked for.
+            if (recordTransfer) RXMSGHANDLER_RecordTransfer_AddedHeader();
+            if (offset != 0 || !countFits) {
+                // It cannot start a file: refused, and the file ends here.
+                LogPrintf("%s first block of [%s] refused: %u bytes at %u", layout.family, printable(name).c_str(),
+                          static_cast<unsigned>(count), static_cast<unsigned>(offset));
+                endRequestedFile();
+                refuse();
+            } else if (TESSARAFTC_StartNewFileTransfer(FILEBLOCK_DIRECTORY, gRequest.dest, fileSize, fileId,
+                                                       TRANSFER_READ) != TSR_ERR_NONE) {
+                // Nothing to read (a file of size 0): the file has ended here, not stored.
+                endRequestedFile();
+                ack = {fileId, count, offset, 0, FILEACK_NOT_OPENED};
+            } else {
+                store();
+            }
         }
         complete = gState.complete != 0;
     }
@@ -422,8 +566,13 @@ void TESSARAFTC_ClearResendCount()
 
 int TESSARAFTC_AbortRead(const FileBlockLayout &layout)
 {
-    const std::uint32_t id = TESSARAFTC_GetFileIDForRead();
-    const int rc = TESSARAFTC_QueueFileDataAck(layout, id, 0, 0, 0, 0);
-    TESSARAFTC_Reset();
-    return rc;
+    std::uint32_t id = 0;
+    {
+        // In one step, so no block handled meanwhile can open a read of the file asked for.
+        Guard g(gLock);
+        id = gState.readFileId;
+        endReadLocked("aborted");
+        resetLocked();
+    }
+    return TESSARAFTC_QueueFileDataAck(layout, id, 0, 0, 0, 0);
 }

@@ -1,13 +1,18 @@
 #pragma once
 // Block file transfer with the file-based gauges (ZELTA, ZELMO): a file read from the gauge
 // arrives as a sequence of 2048-byte file data blocks, each appended to "_rxtemp.dat" in the
-// application-data folder and acknowledged; once the last byte is in, the file is copied there
-// under the name the gauge gave it. A file written to the gauge goes out the same way, read block
-// by block from its local path. One transfer at a time, in one direction.
+// application-data folder and acknowledged; once the last byte is in, the file is put there. A
+// file written to the gauge goes out the same way, read block by block from its local path. One
+// transfer at a time, in one direction.
+//
+// A read belongs to a request: only the file the program asked for may open one, and it lands
+// under the name the program asked for, a record or B-scan file name (never one of the program's
+// own files, whatever name the gauge's blocks carry); a new request, an abort, the watchdog of the
+// transfer panel or a closed connection end the read that is open.
 //
 // Received blocks, write acknowledgements and the blocks that follow them are handled on the
-// receive-dispatch thread; a write is started, and a read aborted, from the main thread. The
-// state is guarded by one lock.
+// receive-dispatch thread; a write is started, a file requested and a read aborted from the main
+// thread. The state is guarded by one lock.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +52,8 @@ struct FileBlockLayout {
     // The gauge answers each written block (ZELTA); without answers (ZELMO) every block of a
     // write is queued at once and the command queue paces them on the gauge's messages.
     bool writeAcked;
+    // Extensions of the files the program reads from these gauges (records, B-scans).
+    const char *readExtensions[2];
 };
 extern const FileBlockLayout FILEBLOCK_ZELTA;
 extern const FileBlockLayout FILEBLOCK_ZELMO;
@@ -61,7 +68,7 @@ constexpr std::size_t FILEBLOCK_DataOffset(const FileBlockLayout &l) { return FI
 
 // --- state --------------------------------------------------------------------------------------
 
-// Back to idle; the two file ids stay.
+// Back to idle, with no file awaited; the two file ids stay.
 void TESSARAFTC_Reset();
 // Opens a transfer (replacing one that is open): 0, or TSR_ERR_INVALID_ARG for no name, a size
 // of 0 or another direction. A read deletes an old temporary file.
@@ -90,6 +97,22 @@ int TESSARAFTC_GetIsFileTransferComplete();
 std::uint32_t TESSARAFTC_GetNumBytesRemaining();
 std::uint32_t TESSARAFTC_GetNumBytesToSend(std::uint32_t maximum);
 
+// --- requests -------------------------------------------------------------------------------------
+
+// The program is about to ask the gauge for the file `name` (the name sent in the request): a read
+// left open ends, an older copy of the file in the data folder goes, and from now on only blocks
+// of this file may open a read, until it ends. The copy lands in the data folder under `name`
+// stripped of any folder. 0, or TSR_ERR_INVALID_ARG (logged) when that is no name of a file the
+// program reads from these gauges.
+int TESSARAFTC_ExpectRead(const FileBlockLayout &layout, const char *name);
+// Ends the read that is open or awaited (abort, a gauge that stopped answering): blocks that come
+// later are refused.
+void TESSARAFTC_EndRead();
+// The connection has closed: whatever transfer is open or awaited ends.
+void TESSARAFTC_ConnectionClosed();
+// 1 while a requested file has not ended yet (awaited or being read).
+int TESSARAFTC_GetIsReadRequested();
+
 // --- the families' side ---------------------------------------------------------------------------
 
 // Builds and queues a file data acknowledgement: 0, or the queue's refusal.
@@ -102,12 +125,14 @@ int TESSARAFTC_QueueNextWriteBlock(const FileBlockLayout &layout);
 int TESSARAFTC_StartWrite(const FileBlockLayout &layout, const char *path, std::uint32_t size,
                           std::int32_t directory);
 // One received file data block (whole frame, CRC checked): stores or refuses it, acknowledges
-// it and reports progress to the record-transfer counters.
+// it and reports progress to the record-transfer counters. A block of a file that was not asked
+// for (or whose read has ended) is refused without opening a read.
 void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::uint8_t *frame,
                                      std::int32_t length);
 // The gauge's answer to a written block (ZELTA): the next block, a resend, or the end.
 void TESSARAFTC_HandleWriteAck(const FileBlockLayout &layout, std::uint8_t result);
 // Every status message clears the resend count.
 void TESSARAFTC_ClearResendCount();
-// Aborts the current read: acknowledgement {read file id, 0, 0, 0, 0}, then reset.
+// Aborts the current read: reset (the awaited file too), then the acknowledgement
+// {read file id, 0, 0, 0, 0}.
 int TESSARAFTC_AbortRead(const FileBlockLayout &layout);

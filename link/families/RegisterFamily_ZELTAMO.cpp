@@ -33,6 +33,7 @@ const SendToGaugeEncoders kZelmoEncoders = [] {
     e.ucMSetupSettings = MSETUP_UNITS | MSETUP_MEASURE_MODE | MSETUP_LAYERPASS | MSETUP_ASCAN_RANGE | MSETUP_VELOCITY;
     e.GetRecordList = TXMESSAGE_ZELMO_GetDataLoggerRecordFileList;
     e.GetRecordFile = TXMESSAGE_ZELMO_GetRecordFile;
+    e.AbortRecordTransfer = TXMESSAGE_ZELMO_AbortRecordTransfer;
     e.DeleteAllRecords = TXMESSAGE_ZELMO_DeleteAllRecords;
     e.DeleteRecord = TXMESSAGE_ZELMO_DeleteRecord;
     e.SetMaterialVelocityTable = TXMESSAGE_ZELMO_SetMaterialVelocityTable;

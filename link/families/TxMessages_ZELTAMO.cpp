@@ -137,6 +137,16 @@ int sendMaterials(const char *file, bool zelta)
     return sendListFile(file, ZELTAMO_MaterialFileText(gSources.materials()), zelta);
 }
 
+// Sends a file read request: the block transfer awaits that file from now on, and a read still
+// open ends. A name the program would not store is not asked for.
+int requestFile(const FileBlockLayout &layout, const char *name, Frame &request)
+{
+    if (int rc = TESSARAFTC_ExpectRead(layout, name); rc != TSR_ERR_NONE) return rc;
+    const int rc = request.queue();
+    if (rc != TSR_ERR_NONE) TESSARAFTC_EndRead();
+    return rc;
+}
+
 bool zelmoNameFits(const char *name) { return name && *name && std::strlen(name) <= ZELMO_MAX_RECORD_NAME; }
 
 } // namespace
@@ -192,7 +202,7 @@ int TXMESSAGE_ZELTA_FileRead(const char *name, std::int32_t directory)
     if (!f.bytes) return TSR_ERR_MALLOC;
     f.put8(7, static_cast<std::uint8_t>(directory));
     f.putText(8, name, ZELTA_FILE_NAME_LEN);
-    return f.queue();
+    return requestFile(FILEBLOCK_ZELTA, name, f);
 }
 
 int TXMESSAGE_ZELTA_FileDelete(const char *name, std::int32_t directory, std::uint32_t mode)
@@ -275,7 +285,7 @@ int TXMESSAGE_ZELMO_ReadFile(const char *name, std::int32_t directory)
     if (!f.bytes) return TSR_ERR_MALLOC;
     f.put8(7, static_cast<std::uint8_t>(directory));
     f.putText(8, name, ZELMO_FILE_NAME_LEN);
-    return f.queue();
+    return requestFile(FILEBLOCK_ZELMO, name, f);
 }
 
 int TXMESSAGE_ZELMO_DeleteFile(const char *name, std::int32_t directory, std::uint32_t mode)
@@ -305,6 +315,13 @@ int TXMESSAGE_ZELMO_DeleteRecord(const char *name)
 int TXMESSAGE_ZELMO_DeleteAllRecords()
 {
     return TXMESSAGE_ZELMO_DeleteFile("*.dlr", FILEBLOCK_DIRECTORY, ZELTAMO_DELETE_PATTERN);
+}
+
+int TXMESSAGE_ZELMO_AbortRecordTransfer()
+{
+    // The message set has no abort: the read ends here, and the gauge's next block is refused.
+    TESSARAFTC_EndRead();
+    return TSR_ERR_NONE;
 }
 
 int TXMESSAGE_ZELMO_SetMaterialVelocityTable() { return sendMaterials(ZELMO_MATERIAL_FILE, false); }

@@ -3,7 +3,8 @@
 // type 14, family 5). File lists, file read and delete requests, the clock, the ZELMO measurement
 // set-up, and the list files sent as block file writes. Each encoder builds one frame, queues it
 // without the command queue's acknowledgement and returns 0, or TSR_ERR_MALLOC,
-// TSR_ERR_INVALID_ARG (a name that does not fit its field), or the queue's refusal.
+// TSR_ERR_INVALID_ARG (a name that does not fit its field, or a file read of a name that is no
+// record or B-scan file), or the queue's refusal.
 
 #include "link/TxCommandControl.h"
 
@@ -96,4 +97,6 @@ int TXMESSAGE_ZELMO_GetRecordFile(const char *name);   // name + ".dlr"; at most
 int TXMESSAGE_ZELMO_DeleteRecord(const char *name);    // the same
 int TXMESSAGE_ZELMO_DeleteAllRecords();
 int TXMESSAGE_ZELMO_SetMaterialVelocityTable();
+// Ends the read on the program's side; nothing is sent (the family has no abort message).
+int TXMESSAGE_ZELMO_AbortRecordTransfer();
 int TXMESSAGE_ZELMO_SetMSetup(const MSetup *setup);

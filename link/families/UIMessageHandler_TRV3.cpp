@@ -65,10 +65,13 @@ void UIMH_TRV3_ProcessRxMessage(const RxMessage *message, std::int32_t /*gaugeTy
             value /= 10.0;
             ms.resolution = RESOLUTION_LOW;
         }
+        // The gauges' fixed velocities, in the units the reading comes in (an imperial velocity
+        // is in 0.0001 in/us): 5920 m/s for type 7, 6400 m/s (0.2520 in/us) for type 8.
+        const bool imperial = ms.units == UNITS_IMPERIAL;
         if (gi.gaugeType == GAUGE_TYPE_DRAV_PIK)
-            ms.velocity = 6400;
+            ms.velocity = imperial ? 2520 : 6400;
         else
-            ms.velocity = ms.units == UNITS_IMPERIAL ? 2331 : 5920;
+            ms.velocity = imperial ? 2331 : 5920;
         ms.valid = MEASUREMENT_VALID;
         ms.echoTime = CONVERT_ThicknesstoNsTime(value, ms.units, ms.velocity);
     }

@@ -133,6 +133,10 @@ void GaugeEmulator::send(const Frame &frame)
         --m_corrupt;
         bytes[bytes.size() - 1] ^= 0x5A;
     }
+    if (const std::uint16_t mask = m_lengthDamage.exchange(0)) {
+        bytes[5] ^= static_cast<std::uint8_t>(mask);
+        bytes[6] ^= static_cast<std::uint8_t>(mask >> 8);
+    }
     std::lock_guard lock(m_mutex);
     if (m_merge > 1) {
         m_merged.insert(m_merged.end(), bytes.begin(), bytes.end());

@@ -1,8 +1,8 @@
 #pragma once
 // A gauge on the far side of a pseudo-terminal. A family object plays the gauge: it produces the
 // periodic frames (the status stream) and answers the frames the program sends. The emulator
-// adds the faults a real line shows: bad CRCs, frames split into single bytes, several frames
-// in one write, silence, and a hang-up.
+// adds the faults a real line shows: bad CRCs, damaged length fields, frames split into single
+// bytes, several frames in one write, silence, and a hang-up.
 
 #include "tests/emulator/EmuFrame.h"
 
@@ -63,6 +63,9 @@ public:
 
     // Fault knobs.
     void corruptNextFrames(int n) { m_corrupt = n; }        // the next n frames get a bad CRC
+    // The next frame's length field is XORed with the mask (flipped bits on the line); its CRC
+    // stays that of the frame as it was meant.
+    void damageNextLength(std::uint16_t mask) { m_lengthDamage = mask; }
     void splitWrites(bool on) { m_split = on; }             // every frame written byte by byte
     void mergeWrites(int n) { m_merge = n; }                // hold frames back, n per write
     void setSilent(bool on) { m_silent = on; }              // send nothing at all
@@ -93,6 +96,7 @@ private:
     int m_mergedCount = 0;
 
     std::atomic<int> m_corrupt{0};
+    std::atomic<std::uint16_t> m_lengthDamage{0};
     std::atomic<bool> m_split{false};
     std::atomic<int> m_merge{0};
     std::atomic<bool> m_silent{false};

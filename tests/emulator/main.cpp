@@ -6,6 +6,7 @@
 // It prints the device to point the program at (TESSARA_COM3=/dev/pts/N tessara), or makes
 // PATH a link to it. Commands on standard input change the line while it runs:
 //   crc N      the next N frames carry a bad CRC
+//   length M   the next frame's length field is XORed with M (0x1000: one flipped bit)
 //   split on|off   write every frame byte by byte
 //   merge N    put N frames into each write (0 or 1: one each)
 //   silent on|off  stop or resume sending
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -112,6 +114,8 @@ int main(int argc, char **argv)
         std::string cmd, arg;
         in >> cmd >> arg;
         if (cmd == "crc") emulator.corruptNextFrames(std::atoi(arg.c_str()));
+        else if (cmd == "length")
+            emulator.damageNextLength(static_cast<std::uint16_t>(std::strtoul(arg.c_str(), nullptr, 0)));
         else if (cmd == "split") emulator.splitWrites(arg == "on");
         else if (cmd == "merge") emulator.mergeWrites(std::atoi(arg.c_str()));
         else if (cmd == "silent") emulator.setSilent(arg == "on");

@@ -5,7 +5,9 @@
 //  - the outcome does not depend on how the stream is split;
 //  - the read cursor, driven by the bytes themselves, never leaves its frame and every string
 //    it returns is terminated within the space given;
-//  - a frame built around any payload comes out of the assembler unchanged.
+//  - a frame built around any payload comes out of the assembler unchanged;
+//  - an unfinished frame left at the end of the stream is dropped at its deadline, and the bytes
+//    behind it are scanned again until nothing is held.
 
 #include "link/Crc16.h"
 #include "link/FrameAssembler.h"
@@ -31,22 +33,30 @@ using Bytes = std::vector<std::uint8_t>;
     std::abort();
 }
 
-struct Outcome {
-    Bytes frame;
-    int error = -1;
-    bool operator==(const Outcome &) const = default;
+// What came out of an assembler, in stream order: every frame's bytes one after another, and per
+// result its length (frames) or the error's negative code. Kept between inputs, so an input
+// costs no allocation here (the assembly runs thousands of times a second).
+struct Outcomes {
+    Bytes bytes;
+    std::vector<long> results;
+    void clear()
+    {
+        bytes.clear();
+        results.clear();
+    }
+    bool operator==(const Outcomes &) const = default;
 };
 
 class Collector final : public FrameAssembler::Sink {
 public:
-    explicit Collector(LinkGeneration g) : m_generation(g) {}
-    std::vector<Outcome> out;
+    Collector(LinkGeneration g, Outcomes &out) : m_generation(g), m_out(out) { m_out.clear(); }
     void frame(std::span<const std::uint8_t> f) override
     {
         checkFrame(f);
-        out.push_back({Bytes(f.begin(), f.end()), -1});
+        m_out.bytes.insert(m_out.bytes.end(), f.begin(), f.end());
+        m_out.results.push_back(static_cast<long>(f.size()));
     }
-    void error(FrameError e) override { out.push_back({{}, static_cast<int>(e)}); }
+    void error(FrameError e) override { m_out.results.push_back(-1 - static_cast<long>(e)); }
 
 private:
     void checkFrame(std::span<const std::uint8_t> f) const
@@ -63,14 +73,24 @@ private:
         }
     }
     LinkGeneration m_generation;
+    Outcomes &m_out;
 };
 
-// Feeds the stream whole (seed 0) or in pieces of pseudo-random sizes.
-std::vector<Outcome> assemble(LinkGeneration g, std::span<const std::uint8_t> stream,
-                              std::uint32_t splitSeed)
+// One assembler for all inputs (it holds an 8 KiB buffer); every use starts it afresh.
+FrameAssembler &assembler(LinkGeneration g)
 {
-    FrameAssembler a(g);
-    Collector c(g);
+    static FrameAssembler a;
+    a.setGeneration(g);
+    a.setBaudRate(0);
+    return a;
+}
+
+// Feeds the stream whole (seed 0) or in pieces of pseudo-random sizes.
+void assemble(LinkGeneration g, std::span<const std::uint8_t> stream, std::uint32_t splitSeed,
+              Outcomes &out)
+{
+    FrameAssembler &a = assembler(g);
+    Collector c(g, out);
     std::size_t pos = 0;
     std::uint32_t rng = splitSeed;
     while (pos < stream.size()) {
@@ -84,14 +104,40 @@ std::vector<Outcome> assemble(LinkGeneration g, std::span<const std::uint8_t> st
         pos += n;
         if (a.held() >= FrameAssembler::kCapacity) fail("held bytes reached the capacity");
     }
-    return c.out;
+}
+
+// Whatever is held unfinished at the end of the stream is dropped at its deadline, and the bytes
+// behind its start are scanned again: this ends with nothing held, after at most one expiry per
+// byte held.
+void expireAll(LinkGeneration g, std::span<const std::uint8_t> stream, std::uint32_t baudSeed)
+{
+    FrameAssembler &a = assembler(g);
+    static Outcomes out;
+    Collector c(g, out);
+    const int bauds[] = {2400, 9600, 115200, 460800};
+    a.setBaudRate(bauds[baudSeed & 3]);
+    a.feed(stream, c, 0.0);
+    double now = 0.0;
+    for (std::size_t left = a.held() + 1; a.held() > 0; --left) {
+        if (left == 0) fail("unfinished frame never dropped");
+        now += 10.0;  // past any deadline
+        if (!a.expire(now, c)) fail("unfinished frame kept past its deadline");
+    }
+}
+
+// Destinations for the cursor's copies, placed at the very end of a heap block: a write past the
+// space given runs into the block's redzone.
+template <typename T> T *endOfBlock(std::size_t n)
+{
+    static const std::unique_ptr<T[]> block = std::make_unique<T[]>(256);
+    return block.get() + 256 - n;
 }
 
 // Walks a cursor over `frame` (copied to a block of its exact size), with the operations chosen
 // by `script`.
 void walkCursor(std::span<const std::uint8_t> frame, std::span<const std::uint8_t> script)
 {
-    auto block = std::make_unique<std::uint8_t[]>(frame.empty() ? 1 : frame.size());
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(frame.empty() ? 1 : frame.size());
     if (!frame.empty()) std::memcpy(block.get(), frame.data(), frame.size());
     const auto length = static_cast<std::int32_t>(frame.size());
     SerBufIFPtr c(SERBUFIF_Create(block.get(), length));
@@ -105,18 +151,17 @@ void walkCursor(std::span<const std::uint8_t> frame, std::span<const std::uint8_
         case 3: SERBUFIF_MoveForward(c.get(), static_cast<std::uint16_t>(arg * 37)); break;
         case 4: {
             const std::int32_t n = arg;
-            auto dst = std::make_unique<std::uint8_t[]>(n ? n : 1);
-            SERBUFIF_GetBYTEARRAY(c.get(), dst.get(), n);
+            SERBUFIF_GetBYTEARRAY(c.get(), endOfBlock<std::uint8_t>(n ? n : 1), n);
             break;
         }
         case 5: {
             const std::int32_t max = 1 + arg % 40;
             // Exactly max bytes, none of them zero: an overwrite or a missing terminator trips
             // AddressSanitizer or the check below.
-            auto dst = std::make_unique<char[]>(max);
-            std::memset(dst.get(), 'Z', max);
-            const std::int32_t n = SERBUFIF_GetVariableLengthNTString(c.get(), dst.get(), max);
-            if (n < 0 || n >= max || dst[n] != 0 || std::strlen(dst.get()) != std::size_t(n))
+            char *dst = endOfBlock<char>(max);
+            std::memset(dst, 'Z', max);
+            const std::int32_t n = SERBUFIF_GetVariableLengthNTString(c.get(), dst, max);
+            if (n < 0 || n >= max || dst[n] != 0 || std::strlen(dst) != std::size_t(n))
                 fail("string not terminated within max");
             break;
         }
@@ -137,7 +182,7 @@ void buildAndReassemble(std::span<const std::uint8_t> payload)
 {
     if (payload.size() > 8192 - 9) payload = payload.first(8192 - 9);
     const auto capacity = static_cast<std::uint16_t>(payload.size() + 9);
-    TXBUFFER_CreateNewBuffer(std::make_unique<std::uint8_t[]>(capacity), capacity);
+    TXBUFFER_CreateNewBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(capacity), capacity);
     TXBUFFER_Add_UINT8(0x02);
     TXBUFFER_Add_UINT16(0x5555);
     TXBUFFER_Add_UINT16(0x8201);
@@ -148,9 +193,10 @@ void buildAndReassemble(std::span<const std::uint8_t> payload)
     TXBUFFER_Add_UINT16(TXBUFFER_ReComputeCRC16(count));
     if (TXBUFFER_GetBytesInBuffer() != capacity) fail("builder lost bytes");
     const std::unique_ptr<std::uint8_t[]> frame = TXBUFFER_ReleaseBuffer();
-    const std::vector<Outcome> out =
-        assemble(LinkGeneration::TessaraV4, {frame.get(), capacity}, 0);
-    if (out.size() != 1 || out[0].frame != Bytes(frame.get(), frame.get() + capacity))
+    static Outcomes out;
+    assemble(LinkGeneration::TessaraV4, {frame.get(), capacity}, 0, out);
+    if (out.results.size() != 1 || out.results[0] != capacity ||
+        std::memcmp(out.bytes.data(), frame.get(), capacity) != 0)
         fail("built frame did not come back");
 }
 
@@ -163,11 +209,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint32_t seed = 1u + (static_cast<std::uint32_t>(data[0]) << 8 | data[1]);
     const std::span<const std::uint8_t> stream(data + 2, size - 2);
 
-    const std::vector<Outcome> whole = assemble(g, stream, 0);
-    if (assemble(g, stream, seed) != whole) fail("outcome depends on the split");
-    for (const Outcome &o : whole)
-        if (!o.frame.empty()) walkCursor(o.frame, stream);
+    static Outcomes whole, split;
+    assemble(g, stream, 0, whole);
+    assemble(g, stream, seed, split);
+    if (split != whole) fail("outcome depends on the split");
+    // The cursor on the first few frames: the rest add nothing it has not seen.
+    std::size_t at = 0;
+    int walked = 0;
+    for (long r : whole.results) {
+        if (r <= 0) continue;
+        if (walked++ < 4) walkCursor({whole.bytes.data() + at, static_cast<std::size_t>(r)}, stream);
+        at += static_cast<std::size_t>(r);
+    }
     walkCursor(stream, stream.subspan(stream.size() / 2));
     buildAndReassemble(stream);
+    expireAll(g, stream, seed);
     return 0;
 }

@@ -6,13 +6,50 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+// In memory where the system has it: every input writes two files, and on a disk their writeback
+// was most of a run's time.
+std::string scratch(const char *name)
+{
+    const char *dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/fuzz_xlsx_" + std::to_string(getpid()) + "_" + name;
+}
+
+const std::string &inPath()
+{
+    static const std::string path = scratch("in.xltx");
+    return path;
+}
+
+const std::string &outPath()
+{
+    static const std::string path = scratch("out.xlsx");
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The paths first: they must outlive the handler that removes their files.
+    inPath();
+    outPath();
+    std::atexit([] {
+        std::remove(inPath().c_str());
+        std::remove(outPath().c_str());
+    });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const std::string in = "/tmp/fuzz_xlsx_in_" + std::to_string(getpid()) + ".xltx";
-    static const std::string out = "/tmp/fuzz_xlsx_out_" + std::to_string(getpid()) + ".xlsx";
+    const std::string &in = inPath();
+    const std::string &out = outPath();
     FILE *f = std::fopen(in.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

@@ -234,15 +234,18 @@ TEST_F(TransferPanel, CopiedFilesAreImportedAfterTheLastOne)
         GaugeSide::Reply r2;
         int importR3;
         std::vector<std::string> imported, inSurvey;
+        std::vector<std::string> messages;  // shown once the panel has closed
     };
     const std::vector<Case> cases = {
-        {"all whole", GaugeSide::WHOLE, 0, {"R1", "R2", "R3"}, {"R1", "R2", "R3"}},
-        {"second copy refused part way", GaugeSide::SHORT, 0, {"R1", "R2", "R3"}, {"R1", "R3"}},
-        {"third import failed", GaugeSide::WHOLE, 23, {"R1", "R2", "R3"}, {"R1", "R2"}},
+        {"all whole", GaugeSide::WHOLE, 0, {"R1", "R2", "R3"}, {"R1", "R2", "R3"}, {}},
+        {"second copy refused part way", GaugeSide::SHORT, 0, {"R1", "R2", "R3"}, {"R1", "R3"},
+         {"1 of the 3 Record Files did not arrive whole and are not in the survey:\rR2"}},
+        {"third import failed", GaugeSide::WHOLE, 23, {"R1", "R2", "R3"}, {"R1", "R2"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         CopiedFiles::reset();
+        popups->seen.clear();
         CopiedFiles::importStatus["R3"] = c.importR3;
         auto list = ThreeFiles();
         for (auto &e : list) e.eGaugeType = GAUGE_TYPE_ZELMO;
@@ -269,6 +272,9 @@ TEST_F(TransferPanel, CopiedFilesAreImportedAfterTheLastOne)
         EXPECT_EQ(Names(inSurvey), c.inSurvey);
         const std::vector<std::pair<int, int>> expected = {{10, 0}, {99, 1}, {10, 1}, {99, 2}, {10, 2}, {99, 3}};
         EXPECT_EQ(bars, expected);
+        std::vector<std::string> messages;
+        for (const auto &p : popups->seen) messages.push_back(p.text);
+        EXPECT_EQ(messages, c.messages);
     }
     EXPECT_NE(Log().find("Record Transfer Get [R1]"), std::string::npos);
 }

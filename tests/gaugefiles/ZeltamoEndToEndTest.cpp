@@ -1,7 +1,10 @@
 // The file-based gauges end to end: the program's own start-up, an emulated ZELTA or ZELMO gauge
 // on a pseudo-terminal, its record list (and ZELTA B-scan list) opened from the Gauge menu, each
 // ticked file copied block by block into the data folder and imported into the survey; and a
-// gauge that falls silent in the middle of a file.
+// gauge that misbehaves: falls silent in the middle of a file, sends a duplicate or a first block
+// that does not start its file, lists names that cannot be asked for, or keeps sending after an
+// abort; and a connection closed in the middle of a file. Whatever happened, the next transfer
+// gets every file whole.
 
 #include "data/AppSettings.h"
 #include "data/SurveyFile.h"
@@ -9,6 +12,7 @@
 #include "data/Surveys.h"
 #include "gaugefiles/GaugeFileHooks.h"
 #include "gaugefiles/GaugeRecordExtract.h"
+#include "link/Connection.h"
 #include "link/PanelData.h"
 #include "link/TessaraFTC.h"
 #include "mainwindow/AppMain.h"
@@ -77,6 +81,48 @@ protected:
         for (int i = 0; i < n; ++i) popups->answers.push_back(testsupport::PopupAnswer{1});
     }
     static bool settled() { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }
+    std::string ext() const { return GetParam() == 5 ? ".dld" : ".dlr"; }
+    // The messages the user saw, in order.
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> out;
+        for (const auto &p : popups->seen)
+            if (p.kind == "message") out.push_back(p.text);
+        return out;
+    }
+    // Status of the last file data acknowledgement the gauge received.
+    int lastAckStatus() const
+    {
+        int status = -1;
+        for (const emu::Frame &f : gauge.received())
+            if ((f.id == 0x8401 || f.id == 0x8501) && f.payload.size() > 12) status = f.payload[12];
+        return status;
+    }
+    // A transfer of every listed file, to its end.
+    void transferAll()
+    {
+        answerConfirmations(1);
+        ghMainPanel->menuItem(42)->trigger();
+        ASSERT_TRUE(processUntil(settled));
+    }
+    // After a transfer that went wrong: the next one brings every file still on the gauge (files
+    // that reached the survey may have been deleted there), whole, none refused.
+    void nextTransferGetsEveryFile()
+    {
+        const auto files = emulated->recordFiles();
+        ASSERT_FALSE(files.empty());
+        int filePoints = 0;
+        for (const auto &f : files) filePoints += f.points;
+        const int groups = SURVEY_GetNumberOfGroups();
+        const int points = SURVEY_GetTotalMPointsInSurvey(SURVEY_Get());
+        const int refusals = emulated->refusals();
+        popups->seen.clear();
+        transferAll();
+        EXPECT_EQ(SURVEY_GetNumberOfGroups(), groups + static_cast<int>(files.size()));
+        EXPECT_EQ(SURVEY_GetTotalMPointsInSurvey(SURVEY_Get()), points + filePoints);
+        EXPECT_EQ(emulated->refusals(), refusals);
+        EXPECT_TRUE(messages().empty());
+    }
     static std::string appData(const std::string &name) { return std::string(APPSETTINGS_GetLocalAppDataPath()) + "/" + name; }
 
     emu::GaugeEmulator gauge;
@@ -115,31 +161,73 @@ TEST_P(ZeltamoEndToEnd, RecordFilesFromTheGaugeMenuIntoTheSurvey)
     EXPECT_EQ(SURVEY_GetTotalMPointsInSurvey(SURVEY_Get()), 8);
 }
 
+// The gauge falls silent in the middle of a file: the watchdog tells the user, nothing is
+// imported, and the read of that file ends, so when the gauge speaks again the next transfer
+// gets every file (the first one's first block is not taken for the rest of the old read).
 TEST_P(ZeltamoEndToEnd, AGaugeFallingSilentInTheMiddleOfAFileImportsNothing)
 {
     emulated->setBlockData(600);
     emulated->goSilentAfterBlocks(3);  // the first file needs 7 blocks of 600 bytes
-    answerConfirmations(1);
-    ghMainPanel->menuItem(42)->trigger();
-    bool watchdog = false;
-    for (const auto &p : popups->seen)
-        if (p.kind == "message") watchdog = true;
-    EXPECT_TRUE(watchdog);
-    ASSERT_TRUE(processUntil(settled));
+    emulated->giveUpUnansweredAfter(std::chrono::milliseconds(300));
+    transferAll();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Failed to get the Record File(s) from the gauge!\rThe gauge did not respond."});
     EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
     EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 0);
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+
+    gauge.setSilent(false);
+    ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
+    nextTransferGetsEveryFile();
 }
 
+// A duplicated block ends its file (refused); the other file arrives, and the user is told
+// which file did not.
 TEST_P(ZeltamoEndToEnd, ADuplicatedBlockEndsThatFileAndTheRestStillArrives)
 {
     emulated->setBlockData(1000);
     emulated->duplicateNextBlock();
-    answerConfirmations(1);
-    ghMainPanel->menuItem(42)->trigger();
-    ASSERT_TRUE(processUntil(settled));
+    transferAll();
     EXPECT_EQ(emulated->refusals(), 1);
-    // The refused file failed its import; the other arrived whole.
-    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 1);
+    // The refused file is not in the survey; the other arrived whole.
+    ASSERT_EQ(SURVEY_GetNumberOfGroups(), 1);
+    EXPECT_STREQ(SURVEY_Get()->groups[0].name, "LINE-01");
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"1 of the 2 Record Files did not arrive whole and are not in the survey:\rLINE-02"});
+}
+
+// The first block of a file that does not start at 0 is refused and ends that file at once: the
+// batch goes on (no wait for the watchdog, nothing blamed on the gauge) and the other file
+// arrives.
+TEST_P(ZeltamoEndToEnd, AFirstBlockPastTheStartEndsThatFileAndTheBatchGoesOn)
+{
+    emulated->setBlockData(600);
+    emulated->startNextFileAt(600);
+    transferAll();
+    EXPECT_EQ(emulated->refusals(), 1);
+    EXPECT_EQ(emulated->readRequests(), (std::vector<std::string>{"LINE-02" + ext(), "LINE-01" + ext()}));
+    ASSERT_EQ(SURVEY_GetNumberOfGroups(), 1);
+    EXPECT_STREQ(SURVEY_Get()->groups[0].name, "LINE-01");
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"1 of the 2 Record Files did not arrive whole and are not in the survey:\rLINE-02"});
+    nextTransferGetsEveryFile();
+}
+
+// Listed files whose names cannot be asked for (too long for the request, or nothing but dots)
+// are left out with a message naming them; the others arrive at once.
+TEST_P(ZeltamoEndToEnd, ListedNamesThatCannotBeAskedForAreSkippedAndNamed)
+{
+    auto files = emulated->recordFiles();
+    const std::string longName = std::string(61, 'L');  // with ".dld" it fills the 65-byte field
+    files.push_back({"..", 0, 1, 2, files[0].bytes});
+    if (GetParam() == 5) files.push_back({longName + ".dld", 0, 1, 2, files[0].bytes});
+    emulated->setRecordFiles(files);
+    transferAll();
+    EXPECT_EQ(emulated->readRequests(), (std::vector<std::string>{"LINE-02" + ext(), "LINE-01" + ext()}));
+    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 2);
+    std::string expected = GetParam() == 5 ? "2 of the 4" : "1 of the 3";
+    expected += " Record Files did not arrive whole and are not in the survey:\r.. (its name cannot be sent to the gauge)";
+    if (GetParam() == 5) expected += "\r" + longName + " (its name cannot be sent to the gauge)";
+    EXPECT_EQ(messages(), std::vector<std::string>{expected});
 }
 
 TEST_P(ZeltamoEndToEnd, AnAbortInTheMiddleOfAFileImportsNothing)
@@ -150,12 +238,69 @@ TEST_P(ZeltamoEndToEnd, AnAbortInTheMiddleOfAFileImportsNothing)
     ghMainPanel->menuItem(42)->trigger();
     ASSERT_TRUE(processUntil(settled));
     EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
-    // The ZELTA gauge is told to stop (a block already on its way is refused); the ZELMO message
-    // set has no abort, so that gauge finishes its file. Either way no read is left open for the
-    // next transfer. (Blocks are acknowledged on the link's own thread, so a loaded machine may
-    // see the first file finish before the press lands: the check is on the program's side.)
-    EXPECT_TRUE(processUntil([this] { return !emulated->sendingFile() && TESSARAFTC_GetIsReady() == 1; }, 10000))
-        << TESSARAFTC_GetNumBytesTransferred() << " of " << TESSARAFTC_GetFilesize();
+    // The ZELTA gauge is told to stop; the ZELMO message set has no abort, so that gauge is
+    // stopped by the refusal of its next block. Either way no read is left open for the next
+    // transfer. (Blocks are acknowledged on the link's own thread, so a loaded machine may see
+    // the first file finish before the press lands: the check is on the program's side.)
+    EXPECT_TRUE(processUntil([this] { return !emulated->sendingFile(); }, 10000));
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1) << TESSARAFTC_GetNumBytesTransferred() << " of " << TESSARAFTC_GetFilesize();
+    gAbortWhen = nullptr;
+    nextTransferGetsEveryFile();
+}
+
+// Abort just after the next file was asked for, while its first block is already on its way: that
+// block opens no read, and the next transfer's first file is not refused.
+TEST_P(ZeltamoEndToEnd, AnAbortJustAfterTheNextRequestLeavesNoReadOpen)
+{
+    emulated->setBlockData(300);
+    emulated->holdFile("LINE-01" + ext());  // the second file asked for
+    answerConfirmations(1);
+    gAbortWhen = [this] { return emulated->readRequests().size() >= 2; };
+    ghMainPanel->menuItem(42)->trigger();
+    ASSERT_TRUE(processUntil(settled));
+    gAbortWhen = nullptr;
+    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
+    if (GetParam() == 5) {
+        EXPECT_TRUE(processUntil([this] { return emulated->aborts() == 1; }));
+    }
+
+    const int acks = emulated->acksReceived();
+    emulated->releaseHeldFile();
+    ASSERT_TRUE(processUntil([&] { return emulated->acksReceived() > acks; }));
+    EXPECT_EQ(lastAckStatus(), 1);  // refused
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1) << TESSARAFTC_GetNumBytesTransferred() << " of " << TESSARAFTC_GetFilesize();
+
+    emulated->holdFile("");
+    nextTransferGetsEveryFile();
+}
+
+// The connection closes in the middle of a file: the read ends with it; connected again, the next
+// transfer gets every file.
+TEST_P(ZeltamoEndToEnd, AConnectionClosedInTheMiddleOfAFileLeavesNoReadOpen)
+{
+    emulated->setBlockData(600);
+    // The third block is lost with the line: the first file is part read when the port closes.
+    emulated->goSilentAfterBlocks(2);
+    emulated->giveUpUnansweredAfter(std::chrono::milliseconds(300));
+    bool readEnded = false;
+    platform::PLATFORM_SetDialogHook([&](QDialog &dlg) {
+        if (dlg.objectName() != QStringLiteral("RecordTransfer")) return user(dlg);
+        EXPECT_TRUE(processUntil([this] { return emulated->blocksSent() >= 3; }));
+        EXPECT_EQ(TESSARAFTC_GetNumBytesTransferred(), 1200u);
+        ghMainPanel->menuItem(25)->trigger();  // disconnect
+        EXPECT_TRUE(processUntil([] { return Connection_GetIsConnected() == 0; }));
+        readEnded = TESSARAFTC_GetIsReady() == 1 && TESSARAFTC_GetIsReadRequested() == 0;
+        return user(dlg);  // the watchdog closes the panel
+    });
+    transferAll();
+    EXPECT_TRUE(readEnded);
+    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
+
+    platform::PLATFORM_SetDialogHook(user);
+    gauge.setSilent(false);
+    ghMainPanel->menuItem(23)->trigger();
+    ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
+    nextTransferGetsEveryFile();
 }
 
 INSTANTIATE_TEST_SUITE_P(Gauges, ZeltamoEndToEnd, ::testing::Values(5, 14),

@@ -206,3 +206,126 @@ TEST(FrameAssembler, Version3Records)
                                            bad(FrameError::BadRecord), good(longRec)};
     expectSameForEverySplit(LinkGeneration::TessaraV3, stream, expected, true);
 }
+
+namespace {
+
+// A gauge sends one 49-byte frame every 0.25 s; one of them arrives damaged. The serial thread
+// feeds each write as it comes and checks the deadline every 10 ms.
+struct Delivered {
+    std::vector<Bytes> frames;
+    std::vector<std::string> errors;
+    double longestWait = 0.0;  // from a good frame's write to its delivery
+};
+
+Delivered runTimeline(int baud, const std::vector<Bytes> &writes)
+{
+    constexpr double kInterval = 0.25, kStep = 0.01;
+    FrameAssembler a;
+    a.setBaudRate(baud);
+    struct Timed : FrameAssembler::Sink {
+        Delivered d;
+        std::vector<double> sentAt;  // of the good frames not yet delivered
+        double now = 0.0;
+        void frame(std::span<const std::uint8_t> f) override
+        {
+            d.frames.emplace_back(f.begin(), f.end());
+            if (!sentAt.empty()) {
+                d.longestWait = std::max(d.longestWait, now - sentAt.front());
+                sentAt.erase(sentAt.begin());
+            }
+        }
+        void error(FrameError e) override { d.errors.push_back(FRAMEASSEMBLER_ErrorText(e)); }
+    } sink;
+    std::size_t next = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        sink.now = tick * kStep;
+        a.expire(sink.now, sink);
+        if (next < writes.size() && tick == static_cast<int>(next * kInterval / kStep)) {
+            const Bytes &w = writes[next++];
+            if (w.size() > 3 && w[0] == 0x02 && (w[5] | w[6] << 8) == static_cast<int>(w.size()))
+                sink.sentAt.push_back(sink.now);
+            a.feed(w, sink, sink.now);
+        }
+    }
+    EXPECT_EQ(a.held(), 0u);
+    return sink.d;
+}
+
+} // namespace
+
+TEST(FrameAssembler, DamagedLengthNeverStallsTheFramesBehindIt)
+{
+    const Bytes status = linktest::frame(0x0101, 40);  // 49 bytes
+    auto flipped = [&](int mask) {
+        Bytes f = status;
+        f[5] ^= static_cast<std::uint8_t>(mask);
+        f[6] ^= static_cast<std::uint8_t>(mask >> 8);
+        return f;
+    };
+    Bytes truncated = status;
+    truncated.resize(20);
+    struct Case {
+        const char *name;
+        int baud;
+        Bytes damaged;
+        FrameError error;
+        double longestWait;  // 2 line times of the claimed length + 0.25 s, at most 4 s
+        int quietAfter = 0;  // writes left out behind the damaged one
+    };
+    const Case cases[] = {
+        {"bit 0: 48, short", 115200, flipped(0x0001), FrameError::BadCrc, 0.0},
+        {"bit 3: 57", 115200, flipped(0x0008), FrameError::BadCrc, 0.0},
+        {"bit 5: 17, short", 115200, flipped(0x0020), FrameError::BadCrc, 0.0},
+        {"bit 8: 305", 115200, flipped(0x0100), FrameError::Timeout, 0.31},
+        {"bit 12: 4145", 115200, flipped(0x1000), FrameError::Timeout, 0.98},
+        {"bit 12: 4145 at 460800 baud", 460800, flipped(0x1000), FrameError::Timeout, 0.44},
+        {"bit 13: 8241, out of range", 115200, flipped(0x2000), FrameError::BadLength, 0.0},
+        {"bit 15: 32817, out of range", 115200, flipped(0x8000), FrameError::BadLength, 0.0},
+        {"length 8000", 115200, flipped(49 ^ 8000), FrameError::Timeout, 1.65},
+        {"length 8000 at 2400 baud", 2400, flipped(49 ^ 8000), FrameError::Timeout, 4.01},
+        {"truncated, good frames behind", 115200, truncated, FrameError::BadCrc, 0.0},
+        {"truncated, then quiet", 115200, truncated, FrameError::Timeout, 0.0, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> writes, good;
+        for (int i = 0; i < 24; ++i) {
+            Bytes f = linktest::frame(static_cast<std::uint16_t>(0x0100 + i), 40);
+            if (i == 2) {
+                writes.push_back(c.damaged);
+            } else if (i > 2 && i <= 2 + c.quietAfter) {
+                writes.push_back({});
+            } else {
+                writes.push_back(f);
+                good.push_back(f);
+            }
+        }
+        const Delivered d = runTimeline(c.baud, writes);
+        EXPECT_EQ(d.frames, good) << "every good frame, once, in order";
+        EXPECT_EQ(d.errors, std::vector<std::string>{FRAMEASSEMBLER_ErrorText(c.error)});
+        EXPECT_LE(d.longestWait, c.longestWait + 1e-9);
+    }
+}
+
+TEST(FrameAssembler, FrameArrivingAtTheLinesPaceIsNeverCutOff)
+{
+    struct Case {
+        int baud;
+        std::size_t payload;
+    };
+    // 8192 bytes last 0.71 s at 115200 baud; 900 bytes 3.75 s at 2400 baud.
+    for (const Case c : {Case{115200, 8183}, Case{460800, 8183}, Case{2400, 891}}) {
+        SCOPED_TRACE(c.baud);
+        const Bytes f = linktest::frame(0x0707, c.payload);
+        FrameAssembler a;
+        a.setBaudRate(c.baud);
+        Collector sink;
+        const double byteTime = 10.0 / c.baud;
+        for (std::size_t at = 0; at < f.size(); at += 16) {
+            const double now = static_cast<double>(at + 16) * byteTime;  // when the chunk is in
+            a.expire(now, sink);
+            a.feed(std::span(f).subspan(at, std::min<std::size_t>(16, f.size() - at)), sink, now);
+        }
+        ASSERT_EQ(sink.out, std::vector<Outcome>{good(f)});
+    }
+}

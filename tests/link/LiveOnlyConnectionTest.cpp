@@ -62,13 +62,13 @@ protected:
     }
 
     // Starts the emulated gauge and connects to it as the connect command does.
-    void connect(std::unique_ptr<emu::Family> family, int gaugeType)
+    void connect(std::unique_ptr<emu::Family> family, int gaugeType, int baud = 9600)
     {
         ASSERT_TRUE(emulator.open());
         emulator.setFamily(std::move(family));
         emulator.start();
         setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), emulator.devicePath().c_str(), 1);
-        APPSETTINGS_SetConnectionSettings(kComPort, 9600, gaugeType);
+        APPSETTINGS_SetConnectionSettings(kComPort, baud, gaugeType);
         APPSETTINGS_SetGaugeOptions(gaugeType, &gAppSettings.ulGaugeOptions);
         ASSERT_EQ(Connection_ConnectToGauge(&gAppSettings.sConnection), TSR_ERR_NONE);
         PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
@@ -120,6 +120,31 @@ TEST_F(LiveOnlyConnection, ZelpikReadingAndMeasurementSetUp)
     ASSERT_EQ(SENDTOGAUGE_SetMeasureMode(MEASURE_MODE_ME), TSR_ERR_NONE);
     ASSERT_TRUE(linktest::ProcessUntil([&] { return gauge->measureMode() == 2; }));
     ASSERT_TRUE(linktest::ProcessUntil([] { return panel().sMeasurement.mode == MEASURE_MODE_ME; }));
+}
+
+TEST_F(LiveOnlyConnection, DamagedLengthFieldDoesNotStopTheLiveReadings)
+{
+    // A status of 270 bytes every 0.4 s at 115200 baud. One flipped bit makes a status claim
+    // 4366 bytes: waiting for them would swallow the next fifteen statuses (6 s, past the 5 s
+    // after which the link shows silent). It is dropped after 1 s and the statuses held behind
+    // it are read.
+    auto family = std::make_unique<emu::ZeldraFamily>();
+    emu::ZeldraFamily *gauge = family.get();
+    gauge->setStatusInterval(400ms);
+    connect(std::move(family), GAUGE_TYPE_ZELDRA, 115200);
+    ASSERT_TRUE(linktest::ProcessUntil([] { return panel().sMeasurement.velocity == 5920; }));
+
+    emulator.damageNextLength(0x1000);
+    gauge->setVelocity(6100);  // only statuses behind the damaged one carry it
+    bool stayedConnected = true;
+    EXPECT_TRUE(linktest::ProcessUntil(
+        [&] {
+            stayedConnected = stayedConnected && PANELDATA_GetConnected() == CONNSTATE_CONNECTED;
+            return panel().sMeasurement.velocity == 6100;
+        },
+        4000));
+    EXPECT_TRUE(stayedConnected);
+    EXPECT_TRUE(Connection_GetIsConnected());
 }
 
 TEST_F(LiveOnlyConnection, Version3RecordsArriveBetweenLineNoise)

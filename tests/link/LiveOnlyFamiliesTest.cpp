@@ -442,22 +442,28 @@ TEST_F(LiveOnlyFamilies, ZelpikStatusFieldByField)
 
 TEST_F(LiveOnlyFamilies, Version3RecordsGiveTheReadingAsTheGaugeShowsIt)
 {
+    // Echo times worked out by hand: 2 x thickness / velocity, metric 2e6 x mm / (m/s) ns,
+    // imperial 2e7 x in / (0.0001 in/us) ns, rounded to the nearest ns. Type 7 measures at
+    // 5920 m/s or 0.2331 in/us, type 8 at 6400 m/s, which is 0.2520 in/us.
     struct Case {
         std::uint8_t b;
         const char *chars;
         std::int32_t type, units, resolution;
         std::uint16_t velocity;
-        double thickness;
+        std::int32_t echoNs;  // the thickness it stands for in the comment
     };
     const Case cases[] = {
-        {0x40, "1234", 7, UNITS_METRIC, RESOLUTION_MED, 5920, 12.34},
-        {0x50, "1234", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 123.4},
-        {0x00, "1234", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 123.4},
-        {0x00, " 123", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 12.3},
-        {0x00, "1x3 ", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 103.0},
-        {0x42, "1234", 8, UNITS_METRIC, RESOLUTION_MED, 6400, 12.34},
-        {0x20, "1234", 7, UNITS_IMPERIAL, RESOLUTION_LOW, 2331, 1.234},
-        {0x70, "1234", 7, UNITS_IMPERIAL, RESOLUTION_MED, 2331, 12.34},
+        {0x40, "1234", 7, UNITS_METRIC, RESOLUTION_MED, 5920, 4169},        // 12.34 mm
+        {0x50, "1234", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 41689},       // 123.4 mm
+        {0x00, "1234", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 41689},       // 123.4 mm
+        {0x00, " 123", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 4155},        // 12.3 mm
+        {0x00, "1x3 ", 7, UNITS_METRIC, RESOLUTION_LOW, 5920, 34797},       // 103.0 mm
+        {0x20, "1234", 7, UNITS_IMPERIAL, RESOLUTION_LOW, 2331, 10588},     // 1.234 in
+        {0x70, "1234", 7, UNITS_IMPERIAL, RESOLUTION_MED, 2331, 105877},    // 12.34 in
+        {0x42, "1234", 8, UNITS_METRIC, RESOLUTION_MED, 6400, 3856},        // 12.34 mm
+        {0x02, "0987", 8, UNITS_METRIC, RESOLUTION_LOW, 6400, 30844},       // 98.7 mm
+        {0x72, "1234", 8, UNITS_IMPERIAL, RESOLUTION_MED, 2520, 97937},     // 12.34 in
+        {0x22, "0987", 8, UNITS_IMPERIAL, RESOLUTION_LOW, 2520, 7833},      // 0.987 in
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.b) << " " << c.chars);
@@ -473,11 +479,19 @@ TEST_F(LiveOnlyFamilies, Version3RecordsGiveTheReadingAsTheGaugeShowsIt)
         EXPECT_EQ(m.velocity, c.velocity);
         EXPECT_EQ(m.valid, MEASUREMENT_VALID);
         EXPECT_EQ(m.mode, MEASURE_MODE_ME);
-        EXPECT_EQ(m.echoTime, CONVERT_ThicknesstoNsTime(c.thickness, c.units, c.velocity));
+        EXPECT_EQ(m.echoTime, c.echoNs);
         EXPECT_STREQ(m.probeCode, "PX-02");
         EXPECT_EQ(p.sProbe.eProbeType, PROBE_TYPE_PX02);
         EXPECT_EQ(p.sProbe.ulProbeFlags & (PROBE_FLAG_PRESENT | PROBE_FLAG_FAULT), PROBE_FLAG_PRESENT);
     }
+    // Type 8 as it runs, with the PC's units and velocity (6400 m/s): a reading of 12.34 in
+    // shows as 313.44 mm, never as the 222.90 mm of an inch reading timed at the mm velocity.
+    useGaugeType(8);
+    ASSERT_NE(gAppSettings.ulGaugeOptions & GO_PC_UNITS_VELOCITY, 0u);
+    PANELDATA_SetUnits(UNITS_METRIC);
+    PANELDATA_SetVelocity(6400);
+    feed(v3(0x32, "1234"));  // 12.34 in, resolution Low
+    EXPECT_NEAR(panel().sThicknessValue.dThk, 313.4, 0.05);
     // The short record has no reading; its bars are in bits 2 and 3.
     useGaugeType(7);
     feed(Bytes{0x01, 0x0C, 0x17});

@@ -3,6 +3,7 @@
 
 #include "link/TessaraFTC.h"
 
+#include "data/AppLog.h"
 #include "data/AppSettings.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
@@ -23,8 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -167,6 +172,15 @@ protected:
         return out;
     }
     static std::string appData(const std::string &name) { return std::string(APPSETTINGS_GetLocalAppDataPath()) + "/" + name; }
+    static std::string Log() { return testsupport::ReadFile(APPLOG_GetFilenameIncPath()); }
+    // The program asks the gauge for a file, as the transfer panels do.
+    static void request(bool zelta, const std::string &name)
+    {
+        ASSERT_EQ(zelta ? TXMESSAGE_ZELTA_FileRead(name.c_str(), 2) : TXMESSAGE_ZELMO_ReadFile(name.c_str(), 2),
+                  TSR_ERR_NONE)
+            << name;
+        sent();
+    }
 
     std::int32_t sequence = 0;
     AppSettings saved{};
@@ -187,6 +201,7 @@ TEST_F(ZeltamoLink, FilesArriveWholeInAsManyBlocksAsTheirSizeNeeds)
         const std::string name = c.zelta ? "LINE-07.dld" : "L7.dlr";
         std::filesystem::remove(appData(name));
         RXMSGHANDLER_RecordTransfer_Start();
+        request(c.zelta, name);
         std::uint32_t offset = 0;
         std::vector<Ack> expected;
         for (std::uint32_t n : c.counts) {
@@ -200,6 +215,7 @@ TEST_F(ZeltamoLink, FilesArriveWholeInAsManyBlocksAsTheirSizeNeeds)
         EXPECT_FALSE(std::filesystem::exists(appData("_rxtemp.dat")));
         EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 1);
         EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 0);
         // Header, per-block percents, then 100 and the end: once, so a later status ends nothing.
         const std::vector<std::int32_t> types = eventTypes();
         ASSERT_GE(types.size(), 3u);
@@ -217,31 +233,38 @@ TEST_F(ZeltamoLink, BlocksThatDoNotFitTheOpenReadAreRefusedAndResetIt)
     const Bytes rest(data.begin() + 1957, data.end());
     struct Case {
         const char *what;
+        bool requested;  // A.dld was asked for
         std::vector<Bytes> blocks;
         std::vector<Ack> acks;
         bool ended = true;  // the file ends in the transfer counters (the panel moves on)
     };
     const std::vector<Case> cases = {
+        // The first block of the file asked for cannot start it: refused, and the file ends.
+        {"first block not at 0", true, {block(true, 5, "A.dld", 3000, rest, 1957)}, {{5, 1043, 1957, 1, 1}}},
         // A leftover of an ended read: it must not end the file requested next.
-        {"first block not at 0", {block(true, 5, "A.dld", 3000, rest, 1957)}, {{5, 1043, 1957, 1, 1}}, false},
-        {"duplicate of the stored block",
+        {"block of no file asked for", false, {block(true, 5, "A.dld", 3000, rest, 1957)}, {{5, 1043, 1957, 1, 1}}, false},
+        {"duplicate of the stored block", true,
          {block(true, 5, "A.dld", 3000, first, 0), block(true, 5, "A.dld", 3000, first, 0)},
          {{5, 1957, 0, 2, 0}, {5, 1957, 0, 1, 1}}},
-        {"other file id",
+        {"other file id", true,
          {block(true, 5, "A.dld", 3000, first, 0), block(true, 6, "A.dld", 3000, rest, 1957)},
          {{5, 1957, 0, 2, 0}, {6, 1043, 1957, 1, 1}}},
-        {"other size",
+        {"other size", true,
          {block(true, 5, "A.dld", 3000, first, 0), block(true, 5, "A.dld", 3001, rest, 1957)},
          {{5, 1957, 0, 2, 0}, {5, 1043, 1957, 1, 1}}},
-        {"count beyond the frame", {block(true, 5, "A.dld", 3000, first, 0, 2000)}, {{5, 2000, 0, 1, 1}}},
-        {"size 0 opens nothing", {block(true, 5, "A.dld", 0, {}, 0)}, {{5, 0, 0, 0, 2}}},
+        {"count beyond the frame", true, {block(true, 5, "A.dld", 3000, first, 0, 2000)}, {{5, 2000, 0, 1, 1}}},
+        {"size 0 opens nothing", true, {block(true, 5, "A.dld", 0, {}, 0)}, {{5, 0, 0, 0, 2}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TESSARAFTC_Reset();
         RXMSGHANDLER_RecordTransfer_Start();
+        // A copy left by an earlier transfer must not pass for the file that did not arrive.
+        if (c.requested) testsupport::WriteFile(appData("A.dld"), "an older copy");
+        if (c.requested) request(true, "A.dld");
         for (const Bytes &b : c.blocks) feed(true, b);
         EXPECT_EQ(acks(), c.acks);
+        EXPECT_FALSE(std::filesystem::exists(appData("A.dld")));
         EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
         EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 0);
         const std::vector<std::int32_t> types = eventTypes();
@@ -251,7 +274,76 @@ TEST_F(ZeltamoLink, BlocksThatDoNotFitTheOpenReadAreRefusedAndResetIt)
         } else {
             EXPECT_TRUE(types.empty());
         }
+        // Once the file has ended, what else comes of it opens nothing and ends nothing.
+        EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 0);
+        feed(true, block(true, 5, "A.dld", 3000, first, 0));
+        EXPECT_EQ(acks(), (std::vector<Ack>{{5, 1957, 0, 1, 1}}));
+        EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        EXPECT_TRUE(eventTypes().empty());
     }
+}
+
+// Whatever ends a transfer (a new request, an abort, the panel's watchdog, a closed connection)
+// ends the read: blocks of the old file that come later are refused without opening a read or
+// ending anything, and the next file asked for arrives whole from its first block on.
+TEST_F(ZeltamoLink, AnEndedTransferLeavesNoReadForTheNextOne)
+{
+    struct Case {
+        const char *what;
+        bool zelta;
+        bool blockFirst;              // a block of the file arrived before the end
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"ZELTA abort", true, true, [] { TXMESSAGE_ZELTA_AbortRecordTransfer(); }},
+        {"ZELTA abort just after the request", true, false, [] { TXMESSAGE_ZELTA_AbortRecordTransfer(); }},
+        {"ZELMO abort", false, true, [] { ASSERT_EQ(TXMESSAGE_ZELMO_AbortRecordTransfer(), TSR_ERR_NONE); }},
+        {"ZELMO abort just after the request", false, false, [] { TXMESSAGE_ZELMO_AbortRecordTransfer(); }},
+        {"connection closed", true, true, [] { TESSARAFTC_ConnectionClosed(); }},
+        {"connection closed just after the request", false, false, [] { TESSARAFTC_ConnectionClosed(); }},
+        {"another file asked for", true, true, [] { request(true, "NEXT.dld"); }},
+    };
+    const Bytes data = content(4836);
+    const auto part = [&](std::uint32_t from, std::uint32_t n) { return Bytes(data.begin() + from, data.begin() + from + n); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.zelta ? "OLD.dld" : "OLD.dlr";
+        const std::string next = c.zelta ? "NEXT.dld" : "NEXT.dlr";
+        TESSARAFTC_Reset();
+        RXMSGHANDLER_RecordTransfer_Start();
+        request(c.zelta, name);
+        if (c.blockFirst) feed(c.zelta, block(c.zelta, 7, name, 4836, part(0, 300), 0));
+        acks();
+        eventTypes();
+        c.end();
+        sent();
+        EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        // What the gauge still sends of the old file.
+        feed(c.zelta, block(c.zelta, 7, name, 4836, part(0, 300), 0));
+        feed(c.zelta, block(c.zelta, 7, name, 4836, part(300, 300), 300));
+        EXPECT_EQ(acks(), (std::vector<Ack>{{7, 300, 0, 1, 1}, {7, 300, 300, 1, 1}}));
+        EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+        EXPECT_TRUE(eventTypes().empty());
+        EXPECT_FALSE(std::filesystem::exists(appData(name)));
+
+        // The next transfer: its first file arrives whole.
+        RXMSGHANDLER_RecordTransfer_Start();
+        if (!TESSARAFTC_GetIsReadRequested()) request(c.zelta, next);
+        std::filesystem::remove(appData(next));
+        feed(c.zelta, block(c.zelta, 8, next, 2000, part(0, 1957), 0));
+        feed(c.zelta, block(c.zelta, 8, next, 2000, part(1957, 43), 1957));
+        EXPECT_EQ(acks(), (std::vector<Ack>{{8, 1957, 0, 2, 0}, {8, 43, 1957, 2, 0}}));
+        EXPECT_EQ(testsupport::ReadFile(appData(next)), std::string(data.begin(), data.begin() + 2000));
+        const std::vector<std::int32_t> types = eventTypes();
+        ASSERT_FALSE(types.empty());
+        EXPECT_EQ(types.front(), RECXFER_ADDED_HEADER);
+        EXPECT_EQ(types.back(), RECXFER_ENDED);
+        std::filesystem::remove(appData(next));
+    }
+    // The ZELMO message set has no abort: nothing goes to that gauge.
+    request(false, "OLD.dlr");
+    TXMESSAGE_ZELMO_AbortRecordTransfer();
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(ZeltamoLink, ZelmoNameFillingItsFieldEndsAtTheFieldsEnd)
@@ -259,20 +351,148 @@ TEST_F(ZeltamoLink, ZelmoNameFillingItsFieldEndsAtTheFieldsEnd)
     const std::string name = "ABCDEFGHIJKLMNOPQRS.dlr";  // 23 characters, no zero
     ASSERT_EQ(name.size(), 23u);
     std::filesystem::remove(appData(name));
+    request(false, name);
     feed(false, block(false, 9, name, 10, content(10), 0));
     EXPECT_EQ(acks(), (std::vector<Ack>{{9, 10, 0, 2, 0}}));
     EXPECT_TRUE(std::filesystem::exists(appData(name)));
 }
 
-TEST_F(ZeltamoLink, AGaugeFileNameCannotPlaceTheFileOutsideTheDataFolder)
+// A gauge's block names a file; the program writes only the file it asked for, under the name it
+// asked for, in its data folder. A block of any other name is refused as blocks that fit nothing
+// are ({1, 1}), opens no read, ends nothing, touches none of the program's files and is named in
+// the log.
+TEST_F(ZeltamoLink, BlocksOfFilesNotAskedForTouchNothingOfTheProgram)
 {
+    // The program's own files and folders, with contents to compare.
+    const std::vector<std::string> own = {"appdata.dat",   "materiallist.dat",   "commentlist.dat",
+                                          "tessara.lock",  "material_table.txt", "material_list.txt",
+                                          "dlcomments.txt", "_rxtemp.dat",       "test.tmp",
+                                          "Templates/Tank.dat", "Records/keep.dat"};
+    std::filesystem::create_directories(appData("Templates"));
+    std::filesystem::create_directories(appData("Records"));
+    for (const std::string &f : own) testsupport::WriteFile(appData(f), "the program's own " + f);
+    LogPrintf("log before the hostile blocks");
+    const std::string logBefore = Log();
+    const auto listing = [this] {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(APPSETTINGS_GetLocalAppDataPath()))
+            if (e.path().filename() != "logfile.txt") names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // (An older copy of the file asked for goes when it is asked for again.)
+    for (const char *f : {"LINE-07.dld", "LINE-07.dlr"}) std::filesystem::remove(appData(f));
+    const std::vector<std::string> before = listing();
+
+    const std::vector<std::string> hostile = {
+        "appdata.dat", "materiallist.dat", "commentlist.dat", "logfile.txt", "tessara.lock", "material_table.txt",
+        "material_list.txt", "dlcomments.txt", "_rxtemp.dat", "Templates", "Records", "Records/keep.dat",
+        "../x", "a/b", "C:\\x", "", ".", "..", std::string(65, 'L'), "OTHER.dld", "LINE-07.dat", "LINE-07.dld.dat",
+        "LINE-07\n.dld",
+    };
+    for (const bool zelta : {true, false}) {
+        const std::string asked = zelta ? "LINE-07.dld" : "LINE-07.dlr";
+        for (const std::string &name : hostile) {
+            SCOPED_TRACE((zelta ? "ZELTA " : "ZELMO ") + name);
+            RXMSGHANDLER_RecordTransfer_Start();
+            request(zelta, asked);
+            const Bytes data(40, 0xEE);
+            feed(zelta, block(zelta, 21, name, 40, data, 0));
+            EXPECT_EQ(acks(), (std::vector<Ack>{{21, 40, 0, 1, 1}}));
+            EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+            EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 1);  // the file asked for may still come
+            EXPECT_TRUE(eventTypes().empty());
+        }
+    }
+    EXPECT_EQ(listing(), before);
+    for (const std::string &f : own) EXPECT_EQ(testsupport::ReadFile(appData(f)), "the program's own " + f) << f;
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind(logBefore, 0), 0u);  // the log only grew
+    for (const char *line : {"ZELTA file data block of [appdata.dat] at 0 refused: not the file asked for",
+                             "ZELMO file data block of [materiallist.dat] at 0 refused: not the file asked for",
+                             "ZELTA file data block of [../x] at 0 refused", "ZELTA file data block of [] at 0 refused",
+                             "ZELTA file data block of [LINE-07?.dld] at 0 refused"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // The file asked for still arrives, under its name.
+    for (const bool zelta : {true, false}) {
+        const std::string asked = zelta ? "LINE-07.dld" : "LINE-07.dlr";
+        request(zelta, asked);
+        feed(zelta, block(zelta, 22, "NOT-ASKED.dld", 10, content(10), 0));
+        feed(zelta, block(zelta, 22, asked, 10, content(10), 0));
+        EXPECT_EQ(acks(), (std::vector<Ack>{{22, 10, 0, 1, 1}, {22, 10, 0, 2, 0}}));
+        const Bytes got = content(10);
+        EXPECT_EQ(testsupport::ReadFile(appData(asked)), std::string(got.begin(), got.end()));
+        std::filesystem::remove(appData(asked));
+    }
+
+    // A folder the gauge puts in front of the name asked for is dropped: the copy stays in the
+    // data folder.
+    request(true, "escape.dld");
     feed(true, block(true, 3, "../../escape.dld", 4, content(4), 0));
+    EXPECT_EQ(acks(), (std::vector<Ack>{{3, 4, 0, 2, 0}}));
     EXPECT_FALSE(std::filesystem::exists(appData("../../escape.dld")));
     EXPECT_TRUE(std::filesystem::exists(appData("escape.dld")));
 }
 
+// The program asks only for the files it reads (records and B-scans of the family), under names
+// that stay in its data folder; any other read request is not sent.
+TEST_F(ZeltamoLink, FileReadsOfNamesTheProgramDoesNotStoreAreNotSent)
+{
+    struct Case {
+        bool zelta;
+        std::string name;
+    };
+    for (const Case &c : {Case{true, "appdata.dat"}, Case{true, "logfile.txt"}, Case{true, "_rxtemp.dat"},
+                          Case{true, "Templates"}, Case{true, ".."}, Case{true, ".dld"}, Case{true, "...dld"},
+                          Case{true, "x.dlr"}, Case{false, "x.dld"}, Case{false, "x.bsd"}, Case{false, "a/"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.zelta ? TXMESSAGE_ZELTA_FileRead(c.name.c_str(), 2) : TXMESSAGE_ZELMO_ReadFile(c.name.c_str(), 2),
+                  TSR_ERR_INVALID_ARG);
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 0);
+    }
+    // A listed name of dots asks for nothing either.
+    EXPECT_EQ(TXMESSAGE_ZELTA_GetRecordFile(".."), TSR_ERR_INVALID_ARG);
+    EXPECT_EQ(TXMESSAGE_ZELMO_GetRecordFile("."), TSR_ERR_INVALID_ARG);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_NE(Log().find("ZELTA file read of [appdata.dat] not sent"), std::string::npos);
+}
+
+// Blocks are handled on the receive-dispatch thread while the main thread asks for files and
+// aborts: the state stays whole (one lock), and once the requests stop the last file arrives.
+TEST_F(ZeltamoLink, RequestsAndAbortsRaceWithArrivingBlocks)
+{
+    std::atomic<bool> stop{false};
+    std::thread gauge([&] {
+        std::uint32_t id = 0;
+        while (!stop.load()) {
+            ++id;
+            for (std::uint32_t off = 0; off < 600 && !stop.load(); off += 200)
+                feed(true, block(true, id, "RACE.dld", 600, content(200), off));
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        if (i % 3 == 2)
+            TXMESSAGE_ZELTA_AbortRecordTransfer();
+        else
+            request(true, "RACE.dld");
+    }
+    stop = true;
+    gauge.join();
+    TXMESSAGE_ZELTA_AbortRecordTransfer();
+    EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+    EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 0);
+    request(true, "RACE.dld");
+    for (std::uint32_t off = 0; off < 600; off += 200) feed(true, block(true, 90, "RACE.dld", 600, content(200), off));
+    EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 1);
+    EXPECT_EQ(testsupport::ReadFile(appData("RACE.dld")).size(), 600u);
+    std::filesystem::remove(appData("RACE.dld"));
+}
+
 TEST_F(ZeltamoLink, AbortCarriesTheLastReadFileIdAfterTheReadEnded)
 {
+    request(true, "X.dld");
     feed(true, block(true, 77, "X.dld", 4, content(4), 0));
     acks();
     ASSERT_EQ(TESSARAFTC_GetIsReady(), 1);

@@ -31,6 +31,12 @@ void LiveOnlyFamily::setStatusInterval(std::chrono::milliseconds interval)
     std::lock_guard lock(m_mutex);
     m_interval = interval;
 }
+void LiveOnlyFamily::setVelocity(std::uint16_t velocity)
+{
+    std::lock_guard lock(m_mutex);
+    m_velocity = velocity;
+}
+
 std::uint8_t LiveOnlyFamily::units() const
 {
     std::lock_guard lock(m_mutex);

@@ -20,6 +20,8 @@ class LiveOnlyFamily : public Family {
 public:
     void tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point now) override;
     void setStatusInterval(std::chrono::milliseconds interval);
+    // As if changed on the gauge's own keypad.
+    void setVelocity(std::uint16_t velocity);
 
     std::uint8_t units() const;
     std::uint8_t measureMode() const;  // the gauge's own code

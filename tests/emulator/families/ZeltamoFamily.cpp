@@ -241,6 +241,12 @@ std::vector<ZeltamoFile> ZeltamoFamily::bscanFiles() const { std::lock_guard l(m
 void ZeltamoFamily::setBlockData(std::uint32_t n) { std::lock_guard l(m_mutex); m_blockData = std::clamp<std::uint32_t>(n, 1, 1957); }
 void ZeltamoFamily::goSilentAfterBlocks(int n) { std::lock_guard l(m_mutex); m_silentAfter = n > 0 ? m_blocksSent + n : 0; }
 void ZeltamoFamily::duplicateNextBlock() { std::lock_guard l(m_mutex); m_duplicate = true; }
+void ZeltamoFamily::startNextFileAt(std::uint32_t offset) { std::lock_guard l(m_mutex); m_startAt = offset; }
+void ZeltamoFamily::holdFile(const std::string &name) { std::lock_guard l(m_mutex); m_holdName = name; }
+void ZeltamoFamily::releaseHeldFile() { std::lock_guard l(m_mutex); m_release = m_holding; }
+int ZeltamoFamily::acksReceived() const { std::lock_guard l(m_mutex); return m_acks; }
+void ZeltamoFamily::giveUpUnansweredAfter(std::chrono::milliseconds wait) { std::lock_guard l(m_mutex); m_giveUp = wait; }
+int ZeltamoFamily::filesGivenUp() const { std::lock_guard l(m_mutex); return m_givenUp; }
 void ZeltamoFamily::setWriteAckResult(std::uint8_t result) { std::lock_guard l(m_mutex); m_writeAckResult = result; }
 int ZeltamoFamily::blocksSent() const { std::lock_guard l(m_mutex); return m_blocksSent; }
 int ZeltamoFamily::blockAcks() const { std::lock_guard l(m_mutex); return m_blockAcks; }
@@ -341,7 +347,10 @@ void ZeltamoFamily::startRead(const std::string &name)
                 m_awaitingAck = false;
                 m_sendName = name;
                 m_sendBytes = f.bytes;
-                m_sendOffset = 0;
+                m_sendOffset = std::min<std::uint32_t>(m_startAt, static_cast<std::uint32_t>(f.bytes.size()) - 1);
+                m_startAt = 0;
+                m_holding = !m_holdName.empty() && name == m_holdName;
+                m_release = false;
                 ++m_fileId;
                 return;
             }
@@ -355,7 +364,20 @@ void ZeltamoFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_poi
         m_pending.erase(m_pending.begin());
         return;
     }
-    if (m_sending) {
+    if (m_holding && m_release) {
+        // The held first block goes whatever the program said meanwhile.
+        m_holding = m_release = false;
+        emu.send(blockFrame());
+        ++m_blocksSent;
+        m_awaitingAck = true;
+        m_blockSentAt = now;
+        return;
+    }
+    if (m_sending && m_awaitingAck && m_giveUp.count() > 0 && now - m_blockSentAt > m_giveUp) {
+        m_sending = m_awaitingAck = false;
+        ++m_givenUp;
+    }
+    if (m_sending && !m_holding) {
         // A file goes one block at a time, with no status meanwhile.
         if (m_awaitingAck) return;
         const Frame f = blockFrame();
@@ -365,8 +387,12 @@ void ZeltamoFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_poi
             m_duplicate = false;
         }
         m_awaitingAck = true;
+        m_blockSentAt = now;
         ++m_blocksSent;
-        if (m_silentAfter > 0 && m_blocksSent >= m_silentAfter) emu.setSilent(true);
+        if (m_silentAfter > 0 && m_blocksSent >= m_silentAfter) {
+            emu.setSilent(true);
+            m_silentAfter = 0;  // the test may let it speak again
+        }
         return;
     }
     if (now - m_lastStatus < m_interval) return;
@@ -379,6 +405,7 @@ void ZeltamoFamily::onAck(const std::vector<std::uint8_t> &p)
     if (p.size() < 14) return;
     const std::uint32_t id = get32(p, 0), count = get32(p, 4), offset = get32(p, 8);
     const std::uint8_t status = p[12];
+    ++m_acks;
     if (status == 0 && count == 0 && offset == 0) {
         // The abort of a read (or a block the program could not store): stop sending.
         if (m_sending) ++m_aborts;

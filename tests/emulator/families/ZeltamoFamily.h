@@ -87,6 +87,17 @@ public:
     void goSilentAfterBlocks(int n);
     // The next block goes out twice (a duplicate the program must refuse).
     void duplicateNextBlock();
+    // The next file asked for starts at this offset instead of 0 (its first block lies about
+    // where it belongs).
+    void startNextFileAt(std::uint32_t offset);
+    // When this file is asked for, its first block waits until releaseHeldFile() (the status
+    // stream goes on meanwhile); it then goes out even when the program aborted meanwhile (a
+    // block already on its way). Empty: none.
+    void holdFile(const std::string &name);
+    void releaseHeldFile();
+    // A block left unanswered this long makes the gauge give the file up and go back to its
+    // status stream (a line that went dead); 0, the default, waits for ever.
+    void giveUpUnansweredAfter(std::chrono::milliseconds wait);
     // ZELTA: the result of the write acknowledgements from now on (2 accepted, 1 resend, 0 refused).
     void setWriteAckResult(std::uint8_t result);
 
@@ -95,6 +106,8 @@ public:
     int blockAcks() const;        // acknowledgements with status 2
     int refusals() const;         // acknowledgements with status 1
     int aborts() const;
+    int acksReceived() const;     // file data acknowledgements of any status
+    int filesGivenUp() const;
     bool sendingFile() const;
     std::vector<std::string> readRequests() const;
     std::vector<std::pair<std::uint32_t, std::string>> deletes() const;  // mode, name
@@ -133,6 +146,14 @@ private:
 
     int m_silentAfter = 0;
     bool m_duplicate = false;
+    std::uint32_t m_startAt = 0;
+    std::string m_holdName;
+    bool m_holding = false;       // the held file's first block waits
+    bool m_release = false;       // ... and goes out at the next tick
+    int m_acks = 0;
+    std::chrono::milliseconds m_giveUp{0};
+    std::chrono::steady_clock::time_point m_blockSentAt{};
+    int m_givenUp = 0;
     int m_blocksSent = 0;
     int m_blockAcks = 0;
     int m_refusals = 0;
