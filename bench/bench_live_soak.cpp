@@ -1,12 +1,15 @@
 // A working shift of live statuses: the gauge emulator (a separate process on a pseudo-terminal)
-// streams ZELNOR statuses into the whole program as it starts up, connected by the Connect
-// command, every status going through the UI-update queue into the main window. Resident memory
-// after the first minute and at the end, its growth per 10 minutes, and the program's CPU time
-// per status.
+// streams statuses into the whole program as it starts up, connected by the Connect command,
+// every status going through the UI-update queue into the main window. Resident memory after the
+// warm-up and at the end, its growth per 10 minutes (end to end, and by a line through every
+// sample), the heap in use (a leak grows it; a heap that only keeps its pages does not), and the
+// program's CPU time per status.
 //
-// TESSARA_SOAK_SECONDS sets the length of the run (default 300), TESSARA_SOAK_WARMUP_SECONDS the
-// part not counted (default 60). A line with the resident memory is printed every
-// TESSARA_SOAK_SAMPLE_SECONDS (default 60).
+// TESSARA_SOAK_SECONDS sets the length of the run (default 120), TESSARA_SOAK_WARMUP_SECONDS the
+// part not counted (default 60); a line with the resident memory is printed every
+// TESSARA_SOAK_SAMPLE_SECONDS (default 10). TESSARA_SOAK_FAMILY and TESSARA_SOAK_GAUGE_TYPE
+// choose the emulated gauge (default zelnor, type 6: a status stream without live thickness;
+// zeldra, type 12, streams live thickness and A-scans).
 
 #include "data/AppSettings.h"
 #include "link/Connection.h"
@@ -40,7 +43,6 @@
 namespace {
 
 constexpr int kComPort = 12;
-constexpr int kGaugeType = 6;
 
 int envSeconds(const char *name, int fallback)
 {
@@ -86,14 +88,17 @@ struct Sample {
 
 void BM_LiveStatusSoak(benchmark::State &state)
 {
-    const int total = envSeconds("TESSARA_SOAK_SECONDS", 300);
+    const QString family = qEnvironmentVariableIsEmpty("TESSARA_SOAK_FAMILY") ? QStringLiteral("zelnor")
+                                                                            : qEnvironmentVariable("TESSARA_SOAK_FAMILY");
+    const int gaugeType = envSeconds("TESSARA_SOAK_GAUGE_TYPE", 6);
+    const int total = envSeconds("TESSARA_SOAK_SECONDS", 120);
     const int warmup = std::min(envSeconds("TESSARA_SOAK_WARMUP_SECONDS", 60), total - 1);
-    const int every = envSeconds("TESSARA_SOAK_SAMPLE_SECONDS", 60);
+    const int every = envSeconds("TESSARA_SOAK_SAMPLE_SECONDS", 10);
 
     QTemporaryDir dir;
     const QString link = dir.path() + QStringLiteral("/gauge");
     QProcess emulator;
-    emulator.start(QStringLiteral(TESSARA_EMULATOR), {"--family", "zelnor", "--type", QString::number(kGaugeType),
+    emulator.start(QStringLiteral(TESSARA_EMULATOR), {"--family", family, "--type", QString::number(gaugeType),
                                                       "--link", link});
     if (!emulator.waitForStarted()) {
         state.SkipWithError("emulator did not start");
@@ -106,8 +111,8 @@ void BM_LiveStatusSoak(benchmark::State &state)
         state.SkipWithError("the program did not start");
         return;
     }
-    APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
-    MAINMENU_Connect_UpdateMenuItemsByGaugeType(kGaugeType);
+    APPSETTINGS_SetConnectionSettings(kComPort, 115200, gaugeType);
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(gaugeType);
     cbMenuConnect(23);  // Connect
     for (int i = 0; i < 200 && PANELDATA_GetConnected() != CONNSTATE_CONNECTED; ++i) runFor(50);
     if (PANELDATA_GetConnected() != CONNSTATE_CONNECTED) {

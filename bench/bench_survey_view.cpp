@@ -62,6 +62,10 @@ std::unique_ptr<Survey> makeSurvey(int records, int pointsPerRecord)
 {
     auto s = std::make_unique<Survey>();
     std::strcpy(s->info.title, "Benchmark survey");
+    // Every record holds the same points, shared: the trees only read them.
+    auto points = std::make_shared<std::vector<SurveyMPoint>>();
+    points->reserve(static_cast<std::size_t>(pointsPerRecord));
+    for (int p = 0; p < pointsPerRecord; ++p) points->push_back(makePoint(p));
     for (int r = 0; r < records; ++r) {
         SurveyGroup g{};
         g.lSize = SURVEYGROUP_LSIZE;
@@ -73,9 +77,8 @@ std::unique_ptr<Survey> makeSurvey(int records, int pointsPerRecord)
         g.protect = r % 5 == 0 ? 2 : 1;
         g.gaugeInfo.gaugeType = 6;
         g.gaugeInfo.serialNumber = 40000u + static_cast<std::uint32_t>(r);
-        g.mpoints = std::make_shared<std::vector<SurveyMPoint>>();
+        g.mpoints = points;
         g.userFields = std::make_shared<std::vector<SurveyUserField>>();
-        for (int p = 0; p < pointsPerRecord; ++p) g.mpoints->push_back(makePoint(p));
         g.nMPoints = pointsPerRecord;
         s->groups.push_back(std::move(g));
     }
@@ -131,7 +134,7 @@ void runRefresh(benchmark::State &state, int records, int pointsPerRecord)
 }
 
 void BM_PointTree10000Points(benchmark::State &state) { runRefresh(state, 1, 10000); }
-void BM_RecordTree1000Records(benchmark::State &state) { runRefresh(state, 1000, 10); }
+void BM_RecordTree1000Records(benchmark::State &state) { runRefresh(state, 1000, 100); }
 
 } // namespace
 

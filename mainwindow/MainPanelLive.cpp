@@ -214,7 +214,14 @@ void MAINPANEL_InstallLiveHooks()
     hooks.menuConnectUpdateConnectionState = [](std::int32_t s) { MAINMENU_Connect_UpdateConnectionState(s); };
     hooks.menuSetItemVisibility = [](std::int32_t type, std::int32_t s) { MAINMENU_SetMenuItemVisibility(type, s); };
     hooks.panelUpdateConnectionState = [](std::int32_t s) { MAINPANEL_UpdateConnectionState(s); };
-    hooks.panelSetLogButtonDimmedState = [](int d) { MAINPANEL_SetLogButtonDimmedState(d); };
+    hooks.panelSetLogButtonDimmedState = [](int d) {
+        // Every status un-dims the button after a logged reading, and the reading's update that
+        // follows dims it again while live thickness is off. Lit and dimmed again, the button was
+        // repainted with every status, and each repaint of a button under the window's style sheet
+        // left one more picture of it in the pixmap cache: it is only un-dimmed where it stays lit.
+        if (d == 0 && !(*APPSETTINGS_GetGaugeOptions() & GO_LIVE_THICKNESS)) return;
+        MAINPANEL_SetLogButtonDimmedState(d);
+    };
     hooks.panelUpdateThicknessMeasurementControls = [](PanelData *pd) { MAINPANEL_UpdateThicknessMeasurementControls(pd); };
     hooks.panelUpdateStatusBar = [](PanelData *pd) { MAINPANEL_UpdateStatusBar(pd); };
     hooks.panelCheckForFirmwareUpdateRequired = [](PanelData *pd) { MAINPANEL_CheckForFirmwareUpdateRequired(pd); };

@@ -82,29 +82,33 @@ int selectRow(QTreeWidget *tree, int mode, int previous)
     return want;
 }
 
-// A point-tree row: text in its reading's colour on 0x101010 in every column. The colours are
-// answered from the row rather than stored in each of its cells: sixteen stored colours a row
-// cost a long record more than its texts.
-class PointRow : public QTreeWidgetItem {
+// A row of either tree: its texts in one colour on 0x101010 in every column. The colours are
+// answered from the row rather than stored in each of its cells, and the row is built whole
+// before it enters the tree: each change to a row already in a tree is announced to the view,
+// and those announcements were most of the refresh of a long record.
+class Row : public QTreeWidgetItem {
 public:
-    PointRow(const QStringList &texts, unsigned text) : QTreeWidgetItem(texts), m_text(QColor(static_cast<QRgb>(text))) {}
+    Row(const QStringList &texts, unsigned colour) : QTreeWidgetItem(texts), m_text(QBrush(QColor(static_cast<QRgb>(colour)))) {}
     QVariant data(int column, int role) const override
     {
+        static const QVariant background(QBrush(QColor(0x10, 0x10, 0x10)));
         if (role == Qt::ForegroundRole) return m_text;
-        if (role == Qt::BackgroundRole) return QBrush(QColor(0x10, 0x10, 0x10));
+        if (role == Qt::BackgroundRole) return background;
         return QTreeWidgetItem::data(column, role);
     }
 
 private:
-    QBrush m_text;
+    QVariant m_text;
 };
 
-void colourRow(QTreeWidgetItem *item, int columns, unsigned text)
+// A text of more than one line makes its row taller: otherwise every row is one line of the same
+// font, and saying so spares the view measuring the text of every row above the one in sight,
+// which is most of the paint of a long list.
+bool breaksLine(const QString &text)
 {
-    for (int c = 0; c < columns; ++c) {
-        item->setForeground(c, QColor(static_cast<QRgb>(text)));
-        item->setBackground(c, QColor(0x10, 0x10, 0x10));
-    }
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) return true;
+    return false;
 }
 
 void setHeaders(QTreeWidget *tree, const Column *cols, int n, int marked)
@@ -161,9 +165,6 @@ void buildPointTree(QTreeWidget *tree)
     setHeaders(tree, kPointColumns, 8, -1);
     for (int i = 0; i < 8; ++i) tree->setColumnWidth(i, kPointColumns[i].width);
     tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
-    // Every row is one line of the same font. Saying so spares the view measuring the text of
-    // every row above the selected one, which is most of a refresh of a long record.
-    tree->setUniformRowHeights(true);
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     gPointView = addEntry(tree, "View A-Scan", cbMPointContextMenu_View, QKeySequence(), true);
     gPointProperties = addEntry(tree, "Properties", cbMPointContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+E")), false);
@@ -322,22 +323,30 @@ int SURVEYVIEW_GroupList_Populate(Survey *survey, int mode, int *selected)
         return 1;
     }
     dimGroupEntries(false);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(n);
+    bool tall = false;
     for (int p = 1; p <= n; ++p) {
         const SurveyGroup &g = survey->groups[static_cast<std::size_t>(p - 1)];
-        auto *item = new QTreeWidgetItem(tree);
+        QStringList texts{
+            QString::number(p),
+            local(g.name),
+            QString::number(g.mpoints ? g.mpoints->size() : 0),
+            QString::fromLatin1(TEXT_Get(apcTEXT_RecordType, g.recordType)),
+            QString::fromStdString(platform::CALTIME_Format(g.createTime, "%d-%b-%y %H:%M")),
+            local(g.comments),
+            QString::fromLatin1(TEXT_LockedState(g.protect)),
+            QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)),
+            QString::number(g.gaugeInfo.serialNumber),
+            local(g.title),
+        };
+        tall = tall || breaksLine(texts[1]) || breaksLine(texts[5]) || breaksLine(texts[9]);
+        auto *item = new Row(texts, 0xFFFFFF);
         item->setData(0, kRoleValue, p);
-        item->setText(0, QString::number(p));
-        item->setText(1, local(g.name));
-        item->setText(2, QString::number(g.mpoints ? g.mpoints->size() : 0));
-        item->setText(3, QString::fromLatin1(TEXT_Get(apcTEXT_RecordType, g.recordType)));
-        item->setText(4, QString::fromStdString(platform::CALTIME_Format(g.createTime, "%d-%b-%y %H:%M")));
-        item->setText(5, local(g.comments));
-        item->setText(6, QString::fromLatin1(TEXT_LockedState(g.protect)));
-        item->setText(7, QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)));
-        item->setText(8, QString::number(g.gaugeInfo.serialNumber));
-        item->setText(9, local(g.title));
-        colourRow(item, 10, 0xFFFFFF);
+        items.push_back(item);
     }
+    tree->setUniformRowHeights(!tall);
+    tree->addTopLevelItems(items);
     const int row = selectRow(tree, mode, previous);
     if (selected) *selected = row + 1;
     return TSR_ERR_NONE;
@@ -369,9 +378,6 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
         return 1;
     }
     dimPointEntries(false);
-    // Rows are built whole before they enter the tree: each change to a row already in the tree
-    // is announced to the view, and eight texts and sixteen colours a row over 10,000 rows made
-    // those announcements most of the refresh.
     QList<QTreeWidgetItem *> top;
     top.reserve(m);
     // The points of a record mostly share their limits: each distinct limit is formatted once.
@@ -386,6 +392,7 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
         }
         return l.text;
     };
+    bool tall = false;
     int c = 0;
     QTreeWidgetItem *lastTop = nullptr;
     bool previousNormal = false;
@@ -410,7 +417,7 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
         // White; a Valid reading takes the colour of where it stands against its limits.
         const unsigned text =
             p.valueType == 1 ? SURVEYVIEW_ReadingColour(t.dThk, p.measurement.minThickness, p.measurement.refThickness) : 0xFFFFFF;
-        auto *item = new PointRow(QStringList{
+        QStringList texts{
             label,
             local(p.name),
             p.valueType == 1 ? local(t.acText) : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, p.valueType)),
@@ -420,7 +427,9 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
             limitText(limits[0], p.measurement.refThickness, p.measurement.units),
             limitText(limits[1], p.measurement.minThickness, p.measurement.units),
             local(p.notes),
-        }, text);
+        };
+        tall = tall || breaksLine(texts[1]) || breaksLine(texts[7]);
+        auto *item = new Row(texts, text);
         item->setData(0, kRoleValue, q);
         if (child) {
             lastTop->addChild(item);
@@ -429,6 +438,7 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
             lastTop = item;
         }
     }
+    tree->setUniformRowHeights(!tall);
     tree->addTopLevelItems(top);
     tree->expandAll();
     tree->setUpdatesEnabled(true);
