@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -88,7 +89,11 @@ int selectRow(QTreeWidget *tree, int mode, int previous)
 // and those announcements were most of the refresh of a long record.
 class Row : public QTreeWidgetItem {
 public:
-    Row(const QStringList &texts, unsigned colour) : QTreeWidgetItem(texts), m_text(QBrush(QColor(static_cast<QRgb>(colour)))) {}
+    Row(const QStringList &texts, unsigned colour) : m_text(QBrush(QColor(static_cast<QRgb>(colour))))
+    {
+        // The last column first: the item's per-column storage then grows once, not once a column.
+        for (qsizetype c = texts.size() - 1; c >= 0; --c) setText(static_cast<int>(c), texts[c]);
+    }
     QVariant data(int column, int role) const override
     {
         static const QVariant background(QBrush(QColor(0x10, 0x10, 0x10)));
@@ -101,15 +106,46 @@ private:
     QVariant m_text;
 };
 
-// A text of more than one line makes its row taller: otherwise every row is one line of the same
-// font, and saying so spares the view measuring the text of every row above the one in sight,
-// which is most of the paint of a long list.
-bool breaksLine(const QString &text)
+// A text that may make its row taller than one line of the tree's font: one that breaks a line,
+// or one with characters beyond Latin-1, which another font with its own line height may draw.
+bool mayStandTaller(const QString &text)
 {
     for (const QChar c : text)
-        if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) return true;
+        if (c.unicode() > 0xFF || c == QLatin1Char('\n')) return true;
     return false;
 }
+
+// Row heights without measuring every text: a row is as high as its tallest cell, and a cell of
+// one line of plain text is as high as any other in the same font, so only the texts that may
+// stand taller are measured. Widths are wanted only when the user fits a column to its contents
+// (a double click on a header divider); every text is measured then.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(QTreeWidget *tree) : QStyledItemDelegate(tree)
+    {
+        QObject::disconnect(tree->header(), SIGNAL(sectionHandleDoubleClicked(int)), tree, SLOT(resizeColumnToContents(int)));
+        QObject::connect(tree->header(), &QHeaderView::sectionHandleDoubleClicked, tree, [this, tree](int column) {
+            m_measuring = true;
+            tree->resizeColumnToContents(column);
+            m_measuring = false;
+        });
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (m_measuring || text.isEmpty() || mayStandTaller(text)) return QStyledItemDelegate::sizeHint(option, index);
+        if (m_lineHeight < 0 || option.font != m_font) {
+            m_font = option.font;
+            m_lineHeight = QStyledItemDelegate::sizeHint(option, index).height();
+        }
+        return QSize(0, m_lineHeight);
+    }
+
+private:
+    bool m_measuring = false;
+    mutable QFont m_font;
+    mutable int m_lineHeight = -1;
+};
 
 void setHeaders(QTreeWidget *tree, const Column *cols, int n, int marked)
 {
@@ -142,6 +178,7 @@ void buildGroupTree(QTreeWidget *tree)
     for (int i = 0; i < 10; ++i) tree->setColumnWidth(i, kGroupColumns[i].width);
     tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
     tree->header()->setSectionsClickable(true);
+    tree->setItemDelegate(new RowDelegate(tree));
     tree->setRootIsDecorated(false);
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     gGroupProperties = addEntry(tree, "Properties", cbGroupContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+P")), false);
@@ -165,6 +202,7 @@ void buildPointTree(QTreeWidget *tree)
     setHeaders(tree, kPointColumns, 8, -1);
     for (int i = 0; i < 8; ++i) tree->setColumnWidth(i, kPointColumns[i].width);
     tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
+    tree->setItemDelegate(new RowDelegate(tree));
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     gPointView = addEntry(tree, "View A-Scan", cbMPointContextMenu_View, QKeySequence(), true);
     gPointProperties = addEntry(tree, "Properties", cbMPointContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+E")), false);
@@ -340,7 +378,7 @@ int SURVEYVIEW_GroupList_Populate(Survey *survey, int mode, int *selected)
             QString::number(g.gaugeInfo.serialNumber),
             local(g.title),
         };
-        tall = tall || breaksLine(texts[1]) || breaksLine(texts[5]) || breaksLine(texts[9]);
+        tall = tall || mayStandTaller(texts[1]) || mayStandTaller(texts[5]) || mayStandTaller(texts[9]);
         auto *item = new Row(texts, 0xFFFFFF);
         item->setData(0, kRoleValue, p);
         items.push_back(item);
@@ -428,7 +466,7 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
             limitText(limits[1], p.measurement.minThickness, p.measurement.units),
             local(p.notes),
         };
-        tall = tall || breaksLine(texts[1]) || breaksLine(texts[7]);
+        tall = tall || mayStandTaller(texts[1]) || mayStandTaller(texts[7]);
         auto *item = new Row(texts, text);
         item->setData(0, kRoleValue, q);
         if (child) {
