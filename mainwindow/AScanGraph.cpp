@@ -43,7 +43,8 @@ void undimTab(QWidget *page)
 {
     if (!gGraphTabs || !page) return;
     const int index = gGraphTabs->indexOf(page);
-    if (index >= 0) gGraphTabs->setTabEnabled(index, true);
+    // Asked with every live status; the tab bar repaints on each call.
+    if (index >= 0 && !gGraphTabs->isTabEnabled(index)) gGraphTabs->setTabEnabled(index, true);
 }
 
 void setDimmed(QWidget *w, int dimmed)

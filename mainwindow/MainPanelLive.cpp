@@ -31,9 +31,22 @@ int (*gResultsSink)(const ResultsOutputRecord *) = nullptr;
 
 QString qs(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
 
+// Statuses come ten times a second and mostly repeat what the window shows: a text or a style
+// is set only when it changes, as each one set lays its label out and repaints it (a style
+// sheet re-polishes it too).
+void setText(QLabel *l, const QString &text)
+{
+    if (l->text() != text) l->setText(text);
+}
+
+void setStyle(QLabel *l, const QString &sheet)
+{
+    if (l->styleSheet() != sheet) l->setStyleSheet(sheet);
+}
+
 void setLabel(QLabel *l, const LabelView &v)
 {
-    l->setText(qs(v.text));
+    setText(l, qs(v.text));
     l->setEnabled(v.enabled);
 }
 
@@ -72,7 +85,7 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
         const ReadingView v = MAINPANEL_ComputeReading(*pd, options, gResultsSink && APPSETTINGS_GetResultsOutputSetup()->lEnabled);
         giFlashEchoBars = v.flash ? 1 : 0;
         if (v.flash) giNumEchoBars = v.echoBars;
-        if (v.text) p.reading->setText(qs(*v.text));
+        if (v.text) setText(p.reading, qs(*v.text));
         p.reading->setEnabled(v.readingEnabled);
         if (v.probeZeroVisible)
             if (QPushButton *b = probeZeroButton()) b->setVisible(*v.probeZeroVisible);
@@ -88,7 +101,7 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
         const CompactReadingView v = COMPACTVIEW_ComputeReading(*pd);
         giFlashEchoBars = v.flash ? 1 : 0;
         if (v.flash) giNumEchoBars = v.echoBars;
-        if (v.text && ghCompactPanel) ghCompactPanel->reading->setText(qs(*v.text));
+        if (v.text && ghCompactPanel) setText(ghCompactPanel->reading, qs(*v.text));
         if ((options & GO_LIVE_THICKNESS) && gResultsSink && APPSETTINGS_GetResultsOutputSetup()->lEnabled &&
             pd->eConnectionState == CONNSTATE_CONNECTED)
             result = MAINPANEL_MakeResultsRecord(*pd);
@@ -113,16 +126,16 @@ void MAINPANEL_UpdateStatusBar(PanelData *pd)
     if (!ghMainPanel || !pd) return;
     MainPanelUI &p = *ghMainPanel;
     const StatusBarView v = MAINPANEL_ComputeStatusBar(*pd, *APPSETTINGS_GetGaugeOptions());
-    p.statusText->setText(qs(v.status));
+    setText(p.statusText, qs(v.status));
     if (v.keepFields) return;
-    p.statusCount->setText(qs(v.count));
-    p.statusModel->setText(qs(v.model));
-    p.statusSerial->setText(qs(v.serial));
-    p.statusProbe->setText(qs(v.probe));
-    p.statusMode->setText(qs(v.mode));
-    p.statusBattery->setText(qs(v.batteryOrHumidity));
-    p.statusBattery->setStyleSheet(v.humidityAlarm ? QStringLiteral("color: #ffffff; background-color: #ff0000;")
-                                                   : QStringLiteral("color: #ffffff; background-color: #333333;"));
+    setText(p.statusCount, qs(v.count));
+    setText(p.statusModel, qs(v.model));
+    setText(p.statusSerial, qs(v.serial));
+    setText(p.statusProbe, qs(v.probe));
+    setText(p.statusMode, qs(v.mode));
+    setText(p.statusBattery, qs(v.batteryOrHumidity));
+    setStyle(p.statusBattery, v.humidityAlarm ? QStringLiteral("color: #ffffff; background-color: #ff0000;")
+                                              : QStringLiteral("color: #ffffff; background-color: #333333;"));
 }
 
 void MAINPANEL_UpdateConnectionState(int state)
@@ -203,7 +216,14 @@ void MAINPANEL_InstallLiveHooks()
     hooks.menuConnectUpdateConnectionState = [](std::int32_t s) { MAINMENU_Connect_UpdateConnectionState(s); };
     hooks.menuSetItemVisibility = [](std::int32_t type, std::int32_t s) { MAINMENU_SetMenuItemVisibility(type, s); };
     hooks.panelUpdateConnectionState = [](std::int32_t s) { MAINPANEL_UpdateConnectionState(s); };
-    hooks.panelSetLogButtonDimmedState = [](int d) { MAINPANEL_SetLogButtonDimmedState(d); };
+    hooks.panelSetLogButtonDimmedState = [](int d) {
+        // Every status un-dims the button after a logged reading, and the reading's update that
+        // follows dims it again while live thickness is off. Lit and dimmed again, the button was
+        // repainted with every status, and each repaint of a button under the window's style sheet
+        // left one more picture of it in the pixmap cache: it is only un-dimmed where it stays lit.
+        if (d == 0 && !(*APPSETTINGS_GetGaugeOptions() & GO_LIVE_THICKNESS)) return;
+        MAINPANEL_SetLogButtonDimmedState(d);
+    };
     hooks.panelUpdateThicknessMeasurementControls = [](PanelData *pd) { MAINPANEL_UpdateThicknessMeasurementControls(pd); };
     hooks.panelUpdateStatusBar = [](PanelData *pd) { MAINPANEL_UpdateStatusBar(pd); };
     hooks.panelCheckForFirmwareUpdateRequired = [](PanelData *pd) { MAINPANEL_CheckForFirmwareUpdateRequired(pd); };

@@ -78,6 +78,11 @@ void GRAPHPAGES_SetButtonColour(QPushButton *button, std::uint32_t colour)
 {
     if (!button) return;
     colour &= 0xFFFFFF;
+    // The live page gives its freeze button a colour with every status. A style sheet set again
+    // re-polishes the button under a new palette, and each repaint then leaves one more picture
+    // of it in the pixmap cache: only a change of colour is set.
+    const QVariant now = button->property(kButtonColourProperty);
+    if (now.isValid() && now.toUInt() == colour) return;
     button->setProperty(kButtonColourProperty, static_cast<uint>(colour));
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #808080;"
                                          " border-radius: 2px; padding: 1px 2px; }"

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -83,13 +84,69 @@ int selectRow(QTreeWidget *tree, int mode, int previous)
     return want;
 }
 
-void colourRow(QTreeWidgetItem *item, int columns, unsigned text)
-{
-    for (int c = 0; c < columns; ++c) {
-        item->setForeground(c, QColor(static_cast<QRgb>(text)));
-        item->setBackground(c, QColor(0x10, 0x10, 0x10));
+// A row of either tree: its texts in one colour on 0x101010 in every column. The colours are
+// answered from the row rather than stored in each of its cells, and the row is built whole
+// before it enters the tree: each change to a row already in a tree is announced to the view,
+// and those announcements were most of the refresh of a long record.
+class Row : public QTreeWidgetItem {
+public:
+    Row(const QStringList &texts, unsigned colour) : m_text(QBrush(QColor(static_cast<QRgb>(colour))))
+    {
+        // The last column first: the item's per-column storage then grows once, not once a column.
+        for (qsizetype c = texts.size() - 1; c >= 0; --c) setText(static_cast<int>(c), texts[c]);
     }
+    QVariant data(int column, int role) const override
+    {
+        static const QVariant background(QBrush(QColor(0x10, 0x10, 0x10)));
+        if (role == Qt::ForegroundRole) return m_text;
+        if (role == Qt::BackgroundRole) return background;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QVariant m_text;
+};
+
+// A text that may make its row taller than one line of the tree's font: one that breaks a line,
+// or one with characters beyond Latin-1, which another font with its own line height may draw.
+bool mayStandTaller(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF || c == QLatin1Char('\n')) return true;
+    return false;
 }
+
+// Row heights without measuring every text: a row is as high as its tallest cell, and a cell of
+// one line of plain text is as high as any other in the same font, so only the texts that may
+// stand taller are measured. Widths are wanted only when the user fits a column to its contents
+// (a double click on a header divider); every text is measured then.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(QTreeWidget *tree) : QStyledItemDelegate(tree)
+    {
+        QObject::disconnect(tree->header(), SIGNAL(sectionHandleDoubleClicked(int)), tree, SLOT(resizeColumnToContents(int)));
+        QObject::connect(tree->header(), &QHeaderView::sectionHandleDoubleClicked, tree, [this, tree](int column) {
+            m_measuring = true;
+            tree->resizeColumnToContents(column);
+            m_measuring = false;
+        });
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (m_measuring || text.isEmpty() || mayStandTaller(text)) return QStyledItemDelegate::sizeHint(option, index);
+        if (m_lineHeight < 0 || option.font != m_font) {
+            m_font = option.font;
+            m_lineHeight = QStyledItemDelegate::sizeHint(option, index).height();
+        }
+        return QSize(0, m_lineHeight);
+    }
+
+private:
+    bool m_measuring = false;
+    mutable QFont m_font;
+    mutable int m_lineHeight = -1;
+};
 
 void setHeaders(QTreeWidget *tree, const Column *cols, int n, int marked)
 {
@@ -132,6 +189,7 @@ void buildGroupTree(QTreeWidget *tree)
     for (int i = 0; i < 10; ++i) tree->setColumnWidth(i, kGroupColumns[i].width);
     tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
     tree->header()->setSectionsClickable(true);
+    tree->setItemDelegate(new RowDelegate(tree));
     tree->setRootIsDecorated(false);
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     gGroupProperties = addEntry(tree, "Properties", cbGroupContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+P")), false);
@@ -155,6 +213,7 @@ void buildPointTree(QTreeWidget *tree)
     setHeaders(tree, kPointColumns, 8, -1);
     for (int i = 0; i < 8; ++i) tree->setColumnWidth(i, kPointColumns[i].width);
     tree->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: #ffffff; background-color: #404040; }"));
+    tree->setItemDelegate(new RowDelegate(tree));
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     gPointView = addEntry(tree, "View A-Scan", cbMPointContextMenu_View, QKeySequence(), true);
     gPointProperties = addEntry(tree, "Properties", cbMPointContextMenu_Properties, QKeySequence(QStringLiteral("Ctrl+E")), false);
@@ -313,22 +372,30 @@ int SURVEYVIEW_GroupList_Populate(Survey *survey, int mode, int *selected)
         return 1;
     }
     dimGroupEntries(false);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(n);
+    bool tall = false;
     for (int p = 1; p <= n; ++p) {
         const SurveyGroup &g = survey->groups[static_cast<std::size_t>(p - 1)];
-        auto *item = new QTreeWidgetItem(tree);
+        QStringList texts{
+            QString::number(p),
+            local(g.name),
+            QString::number(g.mpoints ? g.mpoints->size() : 0),
+            QString::fromLatin1(TEXT_Get(apcTEXT_RecordType, g.recordType)),
+            QString::fromStdString(platform::CALTIME_Format(g.createTime, "%d-%b-%y %H:%M")),
+            local(g.comments),
+            QString::fromLatin1(TEXT_LockedState(g.protect)),
+            QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)),
+            QString::number(g.gaugeInfo.serialNumber),
+            local(g.title),
+        };
+        tall = tall || mayStandTaller(texts[1]) || mayStandTaller(texts[5]) || mayStandTaller(texts[9]);
+        auto *item = new Row(texts, 0xFFFFFF);
         item->setData(0, kRoleValue, p);
-        item->setText(0, QString::number(p));
-        item->setText(1, local(g.name));
-        item->setText(2, QString::number(g.mpoints ? g.mpoints->size() : 0));
-        item->setText(3, QString::fromLatin1(TEXT_Get(apcTEXT_RecordType, g.recordType)));
-        item->setText(4, QString::fromStdString(platform::CALTIME_Format(g.createTime, "%d-%b-%y %H:%M")));
-        item->setText(5, local(g.comments));
-        item->setText(6, QString::fromLatin1(TEXT_LockedState(g.protect)));
-        item->setText(7, QString::fromLatin1(TEXT_Get(apcTEXT_GaugeTypeName, g.gaugeInfo.gaugeType)));
-        item->setText(8, QString::number(g.gaugeInfo.serialNumber));
-        item->setText(9, local(g.title));
-        colourRow(item, 10, 0xFFFFFF);
+        items.push_back(item);
     }
+    tree->setUniformRowHeights(!tall);
+    tree->addTopLevelItems(items);
     fitColumns(tree, kGroupColumns, 10);
     const int row = selectRow(tree, mode, previous);
     if (selected) *selected = row + 1;
@@ -361,43 +428,68 @@ int SURVEYVIEW_MPointList_Populate(Survey *survey, int mode, int recordIndex)
         return 1;
     }
     dimPointEntries(false);
+    QList<QTreeWidgetItem *> top;
+    top.reserve(m);
+    // The points of a record mostly share their limits: each distinct limit is formatted once.
+    struct Limit {
+        double value = -1.0;
+        std::int32_t units = -1;
+        QString text;
+    } limits[2];
+    auto limitText = [](Limit &l, double value, std::int32_t units) -> const QString & {
+        if (value != l.value || units != l.units) {
+            l = {value, units, local(CONVERT_RefMinRealToString(value, units))};
+        }
+        return l.text;
+    };
+    bool tall = false;
     int c = 0;
     QTreeWidgetItem *lastTop = nullptr;
     bool previousNormal = false;
     for (int q = 1; q <= m; ++q) {
         const SurveyMPoint &p = (*g.mpoints)[static_cast<std::size_t>(q - 1)];
         platform::PLATFORM_DebugPrintf("SURVEYVIEW_MPointList_Populate (%s)\r\n", p.name);
-        QTreeWidgetItem *item;
+        QString label;
+        bool child = false;
         if (p.mpointType == 1) {
             // A radial repeat hangs under the Normal point it belongs to.
             const char letter = static_cast<char>('a' + p.radialIndex - 1);
-            if (lastTop && (previousNormal || lastTop->childCount() > 0))
-                item = new QTreeWidgetItem(lastTop);
-            else
-                item = lastTop = new QTreeWidgetItem(tree);
-            item->setText(0, QStringLiteral("%1%2").arg(c).arg(QChar::fromLatin1(letter)));
+            child = lastTop && (previousNormal || lastTop->childCount() > 0);
+            label = QStringLiteral("%1%2").arg(c).arg(QChar::fromLatin1(letter));
             previousNormal = false;
         } else {
             ++c;
-            item = lastTop = new QTreeWidgetItem(tree);
-            item->setText(0, QString::number(c));
+            label = QString::number(c);
             previousNormal = true;
         }
-        item->setData(0, kRoleValue, q);
-        item->setText(1, local(p.name));
         ThicknessValueObj t;
         CONVERT_MeasurementToThicknessValueObj(&p.measurement, &t);
-        item->setText(2, p.valueType == 1 ? local(t.acText) : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, p.valueType)));
-        item->setText(3, p.measurement.timeStamp == 0 ? QStringLiteral("--:--")
-                                                      : QString::fromStdString(platform::CALTIME_Format(p.measurement.timeStamp, "%H:%M")));
-        item->setText(4, QString::fromLatin1(TEXT_Get(apcTEXT_MeasureModeShort, p.measurement.mode)));
-        item->setText(5, local(CONVERT_RefMinRealToString(p.measurement.refThickness, p.measurement.units)));
-        item->setText(6, local(CONVERT_RefMinRealToString(p.measurement.minThickness, p.measurement.units)));
-        item->setText(7, local(p.notes));
-        colourRow(item, 8, 0xFFFFFF);
-        if (p.valueType == 1)
-            colourRow(item, 8, SURVEYVIEW_ReadingColour(t.dThk, p.measurement.minThickness, p.measurement.refThickness));
+        // White; a Valid reading takes the colour of where it stands against its limits.
+        const unsigned text =
+            p.valueType == 1 ? SURVEYVIEW_ReadingColour(t.dThk, p.measurement.minThickness, p.measurement.refThickness) : 0xFFFFFF;
+        QStringList texts{
+            label,
+            local(p.name),
+            p.valueType == 1 ? local(t.acText) : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, p.valueType)),
+            p.measurement.timeStamp == 0 ? QStringLiteral("--:--")
+                                         : QString::fromStdString(platform::CALTIME_Format(p.measurement.timeStamp, "%H:%M")),
+            QString::fromLatin1(TEXT_Get(apcTEXT_MeasureModeShort, p.measurement.mode)),
+            limitText(limits[0], p.measurement.refThickness, p.measurement.units),
+            limitText(limits[1], p.measurement.minThickness, p.measurement.units),
+            local(p.notes),
+        };
+        tall = tall || mayStandTaller(texts[1]) || mayStandTaller(texts[7]);
+        auto *item = new Row(texts, text);
+        item->setData(0, kRoleValue, q);
+        if (child) {
+            lastTop->addChild(item);
+        } else {
+            top.push_back(item);
+            lastTop = item;
+        }
     }
+    tree->setUniformRowHeights(!tall);
+    tree->addTopLevelItems(top);
     tree->expandAll();
     tree->setUpdatesEnabled(true);
     selectRow(tree, mode, previous);

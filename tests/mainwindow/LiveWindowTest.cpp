@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,4 +98,65 @@ TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
     SURVEY_SurveyDestroy();
     LINKHOOKS_Install({});
     MAINPANEL_DiscardPanels();
+}
+
+// Statuses come ten times a second and mostly repeat what the window shows. Each one lit and
+// dimmed the Log button again (a gauge without live thickness) or set a style sheet again, and
+// every such repaint left another picture of a button in the pixmap cache: memory grew by the
+// hour. A repeated status changes no control's state or style.
+TEST(LiveWindow, RepeatedStatusesLeaveTheControlsAsTheyAre)
+{
+    struct Changes : QObject {
+        std::vector<std::string> seen;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::EnabledChange || e->type() == QEvent::StyleChange ||
+                e->type() == QEvent::PaletteChange)
+                seen.push_back(o->objectName().toStdString() + " " + std::to_string(e->type()));
+            return false;
+        }
+    };
+    for (const int gaugeType : {1, 6}) {  // with and without live thickness
+        SCOPED_TRACE(gaugeType);
+        ASSERT_TRUE(MAINPANEL_LoadPanels());
+        APPSETTINGS_SetDefaults();
+        APPSETTINGS_SetConnectionSettings(3, 115200, gaugeType);
+        APPSETTINGS_SetGaugeOptions(gaugeType, APPSETTINGS_GetGaugeOptions());
+        MAINPANEL_SetColourScheme();
+        MAINPANEL_Resize({900, 600, 0, 0});
+        MAINPANEL_InstallLiveHooks();
+        ASCAN_InitAScanGraphs();
+        SURVEY_CreateDefaultBlankSurvey();
+        SURVEYVIEW_Init();
+        PANELDATA_Init(0, 5920);
+        ASSERT_EQ(UIUpdateTSQ_Create(), 0);
+        MAINPANEL_Display();
+        PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
+        PANELDATA_SetUIMode(UI_MODE_LIVE);
+
+        GaugeStatus status = liveStatus();
+        status.sGaugeInfo.gaugeType = gaugeType;
+        ASSERT_EQ(UIUpdateTSQ_WriteMessage(&status), 0);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const bool logLit = ghMainPanel->logButton->isEnabled();
+        EXPECT_EQ(logLit, gaugeType == 1);
+
+        Changes changes;
+        qApp->installEventFilter(&changes);
+        for (int n = 0; n < 3; ++n) {
+            ++status.lMessageCount;  // the count on the status bar moves on
+            ASSERT_EQ(UIUpdateTSQ_WriteMessage(&status), 0);
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        }
+        qApp->removeEventFilter(&changes);
+        EXPECT_EQ(changes.seen, std::vector<std::string>{});
+        EXPECT_EQ(ghMainPanel->logButton->isEnabled(), logLit);
+        EXPECT_EQ(ghMainPanel->statusCount->text().toStdString(), "45");
+
+        UIUpdateTSQ_Discard();
+        SURVEYVIEW_Discard();
+        SURVEY_SurveyDestroy();
+        LINKHOOKS_Install({});
+        MAINPANEL_DiscardPanels();
+    }
 }

@@ -150,6 +150,80 @@ TEST(SurveyViewColour, ValidReadingAgainstItsLimits)
     for (const Case &c : cases) EXPECT_EQ(SURVEYVIEW_ReadingColour(c.t, c.min, c.ref), c.colour) << c.t;
 }
 
+// What the views paint: every cell of a point row in its reading's colour on 0x101010, every
+// record row white on it; a note of two lines makes its row taller than the rest.
+TEST_F(SurveyViewTest, RowsShowTheirColoursInEveryColumnAndTallNotesKeepTheirHeight)
+{
+    auto reading = [](const char *name, int echoTime) {
+        SurveyMPoint p = point(name);
+        p.valueType = 1;
+        p.measurement.valid = 1;
+        p.measurement.velocity = 5920;
+        p.measurement.resolution = 2;
+        p.measurement.echoTime = echoTime;  // 337.8 ns a millimetre
+        p.measurement.minThickness = 5.0;
+        p.measurement.refThickness = 10.0;
+        return p;
+    };
+    SurveyMPoint noted = point("noted");
+    std::strcpy(noted.notes, "Pitting\r\nsee photo");
+    SurveyMPoint radial = reading("thin radial", 1350);
+    radial.mpointType = 1;
+    radial.radialIndex = 1;
+    addRecord("R", {reading("thin", 1350), reading("ok", 2700), reading("thick", 4050), point("obs"), noted, radial});
+    refresh();
+    ghMainPanel->show();
+
+    const unsigned want[] = {0xFF6666, 0xCCFF99, 0xCCCCFF, 0xFFFFFF, 0xFFFFFF, 0xFF6666};
+    const auto brush = [](QTreeWidget &tree, QTreeWidgetItem *item, int column, int role) {
+        const QModelIndex index = tree.model()->index(tree.indexFromItem(item).row(), column, tree.indexFromItem(item).parent());
+        return tree.model()->data(index, role).value<QBrush>().color().rgb() & 0xFFFFFF;
+    };
+    int row = 0;
+    for (QTreeWidgetItemIterator it(&points()); *it; ++it, ++row) {
+        ASSERT_LT(row, 6);
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(brush(points(), *it, c, Qt::ForegroundRole), want[row]) << row << " " << c;
+            EXPECT_EQ(brush(points(), *it, c, Qt::BackgroundRole), 0x101010u) << row << " " << c;
+        }
+    }
+    EXPECT_EQ(row, 6);
+    EXPECT_EQ(column(points(), 0), (std::vector<std::string>{"1", "2", "3", "4", "5", "5a"}));
+    const int plain = points().visualItemRect(points().topLevelItem(0)).height();
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(points().visualItemRect(points().topLevelItem(4)).height(), plain);
+    for (int c = 0; c < 10; ++c) {
+        EXPECT_EQ(brush(records(), records().topLevelItem(0), c, Qt::ForegroundRole), 0xFFFFFFu) << c;
+        EXPECT_EQ(brush(records(), records().topLevelItem(0), c, Qt::BackgroundRole), 0x101010u) << c;
+    }
+
+    // Without the tall note every point row is as high as the first.
+    noted.notes[0] = 0;
+    ASSERT_EQ(SURVEY_ReplaceGroupMPointByIndex(&noted, 1, 5), 0);
+    refresh();
+    for (QTreeWidgetItemIterator it(&points()); *it; ++it) EXPECT_EQ(points().visualItemRect(*it).height(), plain);
+}
+
+// Fitting a column to its texts (a double click on a header divider) measures every text, as a
+// plain tree does.
+TEST_F(SurveyViewTest, ADoubleClickOnAHeaderDividerFitsTheColumnToItsTexts)
+{
+    addRecord("R", {point("a"), point("a rather long point name")});
+    refresh();
+    QTreeWidget plain;
+    plain.setFont(points().font());
+    plain.setColumnCount(8);
+    plain.setHeaderItem(points().headerItem()->clone());
+    for (QTreeWidgetItemIterator it(&points()); *it; ++it) {
+        auto *row = new QTreeWidgetItem(&plain);
+        for (int c = 0; c < 8; ++c) row->setText(c, (*it)->text(c));
+    }
+    plain.resizeColumnToContents(1);
+    ASSERT_GT(plain.columnWidth(1), 60);
+    Q_EMIT points().header()->sectionHandleDoubleClicked(1);
+    EXPECT_EQ(points().columnWidth(1), plain.columnWidth(1));
+}
+
 TEST_F(SurveyViewTest, HeaderClicksToggleTheSortAndMarkOneHeader)
 {
     addRecord("b");
