@@ -5,6 +5,7 @@
 #include "data/UiHooks.h"
 #include "platform/DebugOut.h"
 #include "platform/TSQ.h"
+#include "platform/ThreadHints.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -253,10 +254,13 @@ int SURVEYINSERT_Init()
         return TSR_ERR_QUEUE_CREATE;
     }
     gThread->setObjectName(QStringLiteral("SurveyInsert"));
-    gThread->start();
     gContext = new QObject();
     gContext->moveToThread(gThread.get());
     QObject::connect(gThread.get(), &QThread::finished, gContext, &QObject::deleteLater);
+    // Runs in the ending thread: its last work comes before whatever follows the wait for it.
+    QThread *thread = gThread.get();
+    QObject::connect(thread, &QThread::finished, [thread] { platform::PLATFORM_HandingOver(thread); });
+    gThread->start();
     // The drain runs in the insert thread's own loop.
     gQueue->installCallback(gContext, cbDrain);
     gRunning = true;
@@ -271,6 +275,7 @@ int SURVEYINSERT_Destroy()
     gQueue->uninstallCallback();
     gThread->quit();
     gThread->wait();
+    platform::PLATFORM_HandedOver(gThread.get());
     gThread.reset();
     gContext = nullptr;
     gQueue.reset();
