@@ -2,9 +2,9 @@
 
 #include "data/AppLog.h"
 #include "data/MyFileUtils.h"
-#include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/TsrError.h"
+#include "data/UiHooks.h"
 #include "data/convert.h"
 #include "platform/ByteIO.h"
 #include "platform/EventLoop.h"
@@ -135,7 +135,12 @@ int BSCANFILE_OpenAndImport()
         }
         platform::PLATFORM_DelayProcessingEvents(0.01);
     }
-    SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_BSCAN_STOPPED);
+    // The B-scans went in on this thread, so this thread ends the import as the insert thread
+    // ends a B-scan transfer. Handing that to the insert thread would sort the survey there
+    // while this thread goes on using it.
+    SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
+    DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+    LogPrintf("BScan Survey Insert Ended");
     if (!failed.empty()) platform::MessagePopup(req.title, BSCANFILE_FailedImportText(failed));
     return 0;
 }

@@ -4,41 +4,59 @@
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
 #include "platform/DebugOut.h"
-#include "platform/EventLoop.h"
 #include "platform/TSQ.h"
+#include "platform/ThreadHints.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
-
-#include <chrono>
-#include <thread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<platform::TSQ<SurveyInsertItem>> gObjects;
-std::unique_ptr<platform::TSQ<int>> gMessages;
+// One queue carries the objects and the transfer messages in the order they were written, so
+// the thread always knows which transfer an object belongs to. An object is placed only while a
+// transfer announced before it runs; anything else (records a gauge sends unasked, the tail of
+// a stream after its stop) is dropped. So the survey changes here only inside a transfer, while
+// the producer holds the user interface in its modal panel and the views wait for its end.
+struct Entry {
+    bool isMessage = false;
+    std::int32_t message = SURVEYINSERT_MSG_NONE;
+    SurveyInsertItem item;
+};
+constexpr int kMessagesWaitingMax = 2;  // a third transfer message waiting is refused
+
+std::unique_ptr<platform::TSQ<Entry>> gQueue;
 std::unique_ptr<QThread> gThread;
 QObject *gContext = nullptr;  // lives in the insert thread; deleted there
+// 0 idle, 1 record transfer running, 3 B-scan transfer running. Written by the insert thread;
+// set back to 0 only once the transfer's sorts are done.
 std::atomic<int> gState{0};
+// Transfer messages written and not yet acted on: counted from the write, so a transfer is
+// known to be coming before the insert thread has taken its message.
+std::atomic<int> gMessagesWaiting{0};
 std::atomic<bool> gRunning{false};
-// Set by an object that arrived with no transfer announced: such a transfer ends by itself
-// after its drain, since no stop message will come for it.
-bool gImplicitTransfer = false;
 // Producers' record and B-scan writes that failed: their points are refused until the next
 // record (or B-scan) gets through.
 std::atomic<bool> gGroupRefused{false};
 std::atomic<bool> gBScanRefused{false};
 std::atomic<bool> gSimulateFull{false};
 std::atomic<std::uint32_t> gLost{0};
+// Insert thread only: objects placed in the current drain (a stop that finds its transfer's
+// objects still coming in says how many), and objects dropped for want of a transfer since the
+// last one began.
+int gPlaced = 0;
+int gStrays = 0;
 
-void endTransfer(bool records, const char *endLine, int count, bool withCount)
+void endTransfer(bool records)
 {
     Survey *s = SURVEY_Get();
     if (records && s && !s->groups.empty()) {
@@ -47,12 +65,12 @@ void endTransfer(bool records, const char *endLine, int count, bool withCount)
     }
     SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
     DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
-    gImplicitTransfer = false;
-    if (withCount)
-        LogPrintf("%s [%d]", endLine, count);
+    if (gPlaced > 0)
+        LogPrintf("Survey Insert Ended [%d]", gPlaced);
     else
-        LogPrintf("%s", endLine);
-    // Ready last: whoever waits for it finds the transfer's work all done.
+        LogPrintf("%s", records ? "Record Survey Insert Ended" : "BScan Survey Insert Ended");
+    gPlaced = 0;
+    // Idle last: whoever waits for it finds the transfer's work all done.
     gState = 0;
 }
 
@@ -117,76 +135,84 @@ bool insert(SurveyInsertItem &item)
     }
 }
 
-// Takes the next object, waiting at most 20 ms for one. The wait sleeps in short slices instead
+// An object with no transfer to belong to. The first of a run is logged; the next transfer's
+// start logs how many there were.
+void dropStray(const SurveyInsertItem &item)
+{
+    platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::eType=%d outside a transfer, dropped\r\n",
+                                   item.eType);
+    if (gStrays++ == 0)
+        LogPrintf("Survey Insert: an object from the gauge arrived with no transfer running; dropped");
+}
+
+void applyMessage(int message)
+{
+    platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewTransferMessage::%s\r\n", SURVEYINSERT_TransferMessageName(message));
+    switch (message) {
+    case SURVEYINSERT_MSG_RECORD_STARTED:
+    case SURVEYINSERT_MSG_BSCAN_STARTED:
+        if (gStrays > 1) LogPrintf("Survey Insert: %d objects arrived with no transfer running; dropped", gStrays);
+        gStrays = 0;
+        gState = message;
+        break;
+    case SURVEYINSERT_MSG_RECORD_STOPPED:
+    case SURVEYINSERT_MSG_BSCAN_STOPPED: {
+        // Every object written before the stop has been placed by now: the transfer ends here.
+        // A stop with no transfer running has nothing to end and leaves the survey alone.
+        if (gState == 0) break;
+        const bool records = message == SURVEYINSERT_MSG_RECORD_STOPPED;
+        platform::PLATFORM_DebugPrintf(records ? "SURVEYINSERT_cbNewTransferMessage::Update SurveyView (RECORD)\r\n"
+                                               : "SURVEYINSERT_cbNewTransferMessage::Update SurveyView (BSCAN)\r\n");
+        endTransfer(records);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Takes the next entry, waiting at most 20 ms for one. The wait sleeps in short slices instead
 // of blocking on the queue: while a gauge streams a record, objects come every millisecond or
 // so, and being woken for each would cost more than inserting it. An object waits at most one
 // slice.
-bool readWithin20ms(SurveyInsertItem &item)
+bool readWithin20ms(Entry &entry)
 {
     using clock = std::chrono::steady_clock;
     constexpr auto kSlice = 4ms;
     const auto deadline = clock::now() + 20ms;
     for (;;) {
-        if (!gObjects) return false;
-        if (gObjects->tryRead(item)) return true;
+        if (!gQueue) return false;
+        if (gQueue->tryRead(entry)) return true;
         const auto left = deadline - clock::now();
         if (left <= clock::duration::zero()) return false;
         std::this_thread::sleep_for(left < kSlice ? left : kSlice);
     }
 }
 
-void cbNewDataObject()
+void cbDrain()
 {
-    int count = 0;
-    SurveyInsertItem item;
-    while (readWithin20ms(item)) {
-        if (item.eType < 1 || item.eType > 5 || std::holds_alternative<std::monostate>(item.object)) continue;
-        const int state = gState;
-        if (state != 2 && state != 4) {
-            const int running = item.eType <= SURVEYINSERT_USERFIELD ? 1 : 3;
-            if (state == 0) gImplicitTransfer = true;
-            gState = running;
+    gPlaced = 0;
+    Entry e;
+    while (readWithin20ms(e)) {
+        if (e.isMessage) {
+            applyMessage(e.message);
+            // Counted down only now, with the state already set: a reader never sees "no message
+            // waiting" and "idle" while a transfer is about to start or end.
+            --gMessagesWaiting;
+            continue;
         }
+        SurveyInsertItem &item = e.item;
+        if (item.eType < 1 || item.eType > 5 || std::holds_alternative<std::monostate>(item.object)) continue;
+        if (gState == 0) {
+            dropStray(item);
+            continue;
+        }
+        // An object marks its kind of transfer as running.
+        gState = item.eType <= SURVEYINSERT_USERFIELD ? SURVEYINSERT_MSG_RECORD_STARTED : SURVEYINSERT_MSG_BSCAN_STARTED;
         if (insert(item))
-            ++count;
+            ++gPlaced;
         else
             ++gLost;
-    }
-    const int state = gState;
-    // A stopped transfer ends after its drain even when the drain placed nothing; a transfer
-    // nobody announced ends after its drain too.
-    if (state == 2 || state == 4 || ((state == 1 || state == 3) && gImplicitTransfer))
-        endTransfer(state == 1 || state == 2, "Survey Insert Ended", count, true);
-}
-
-void cbNewTransferMessage()
-{
-    int message = 0;
-    if (!gMessages || !gMessages->tryRead(message)) return;
-    switch (message) {
-    case SURVEYINSERT_MSG_RECORD_STARTED:
-    case SURVEYINSERT_MSG_BSCAN_STARTED:
-        gState = message;
-        gImplicitTransfer = false;
-        break;
-    case SURVEYINSERT_MSG_RECORD_STOPPED:
-        if (!gObjects->empty()) {
-            gState = 2;
-        } else {
-            platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewTransferMessage::Update SurveyView (RECORD)\r\n");
-            endTransfer(true, "Record Survey Insert Ended", 0, false);
-        }
-        break;
-    case SURVEYINSERT_MSG_BSCAN_STOPPED:
-        if (!gObjects->empty()) {
-            gState = 4;
-        } else {
-            platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewTransferMessage::Update SurveyView (BSCAN)\r\n");
-            endTransfer(false, "BScan Survey Insert Ended", 0, false);
-        }
-        break;
-    default:
-        break;
     }
 }
 
@@ -214,28 +240,29 @@ int SURVEYINSERT_Init()
 {
     if (gRunning) return TSR_ERR_NONE;
     gState = 0;
-    gImplicitTransfer = false;
+    gMessagesWaiting = 0;
+    gPlaced = gStrays = 0;
     gGroupRefused = gBScanRefused = false;
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_Thread Running");
     try {
-        gObjects = std::make_unique<platform::TSQ<SurveyInsertItem>>(100, platform::TSQBehaviour::Growing);
-        gMessages = std::make_unique<platform::TSQ<int>>(2, platform::TSQBehaviour::Fixed);
+        gQueue = std::make_unique<platform::TSQ<Entry>>(100, platform::TSQBehaviour::Growing);
         gThread = std::make_unique<QThread>();
     } catch (const std::bad_alloc &) {
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_Thread::TSQ Error");
         LogPrintf("Survey insert thread not started: its queues could not be created");
-        gObjects.reset();
-        gMessages.reset();
+        gQueue.reset();
         return TSR_ERR_QUEUE_CREATE;
     }
     gThread->setObjectName(QStringLiteral("SurveyInsert"));
-    gThread->start();
     gContext = new QObject();
     gContext->moveToThread(gThread.get());
     QObject::connect(gThread.get(), &QThread::finished, gContext, &QObject::deleteLater);
-    // Both callbacks run in the insert thread's own loop, one at a time.
-    gObjects->installCallback(gContext, cbNewDataObject);
-    gMessages->installCallback(gContext, cbNewTransferMessage);
+    // Runs in the ending thread: its last work comes before whatever follows the wait for it.
+    QThread *thread = gThread.get();
+    QObject::connect(thread, &QThread::finished, [thread] { platform::PLATFORM_HandingOver(thread); });
+    gThread->start();
+    // The drain runs in the insert thread's own loop.
+    gQueue->installCallback(gContext, cbDrain);
     gRunning = true;
     return TSR_ERR_NONE;
 }
@@ -245,22 +272,22 @@ int SURVEYINSERT_Destroy()
     if (!gThread) return TSR_ERR_NONE;
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_Thread::Terminating");
     gRunning = false;
-    gObjects->uninstallCallback();
-    gMessages->uninstallCallback();
+    gQueue->uninstallCallback();
     gThread->quit();
     gThread->wait();
+    platform::PLATFORM_HandedOver(gThread.get());
     gThread.reset();
     gContext = nullptr;
-    gObjects.reset();
-    gMessages.reset();
+    gQueue.reset();
     gState = 0;
+    gMessagesWaiting = 0;
     return TSR_ERR_NONE;
 }
 
 int SURVEYINSERT_WriteObject(const SurveyInsertItem *item)
 {
     if (!item) return TSR_ERR_QUEUE_FULL;
-    if (!gObjects || !gRunning) {
+    if (!gQueue || !gRunning) {
         ++gLost;
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteObject::Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
@@ -271,7 +298,9 @@ int SURVEYINSERT_WriteObject(const SurveyInsertItem *item)
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteObject::Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }
-    const bool ok = !gSimulateFull && gObjects->write(*item);
+    Entry e;
+    e.item = *item;
+    const bool ok = !gSimulateFull && gQueue->write(std::move(e));
     if (item->eType == SURVEYINSERT_GROUP) gGroupRefused = !ok;
     if (item->eType == SURVEYINSERT_BSCAN) gBScanRefused = !ok;
     if (!ok) {
@@ -280,13 +309,27 @@ int SURVEYINSERT_WriteObject(const SurveyInsertItem *item)
         return TSR_ERR_QUEUE_FULL;
     }
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteObject:: eType=%d (ITEMS_IN_QUEUE = %d)\r\n", item->eType,
-                                   static_cast<int>(gObjects->count()));
+                                   static_cast<int>(gQueue->count()));
     return TSR_ERR_NONE;
 }
 
 int SURVEYINSERT_WriteTransferMessage(int message)
 {
-    if (!gMessages || !gRunning || !gMessages->write(message)) {
+    bool ok = gQueue && gRunning;
+    if (ok && gMessagesWaiting.fetch_add(1) >= kMessagesWaitingMax) {
+        --gMessagesWaiting;
+        ok = false;
+    }
+    if (ok) {
+        Entry e;
+        e.isMessage = true;
+        e.message = message;
+        if (!gQueue->write(std::move(e))) {
+            --gMessagesWaiting;
+            ok = false;
+        }
+    }
+    if (!ok) {
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteTransferMessage:: Err Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }
@@ -294,16 +337,23 @@ int SURVEYINSERT_WriteTransferMessage(int message)
     if (message == SURVEYINSERT_MSG_RECORD_STARTED || message == SURVEYINSERT_MSG_BSCAN_STARTED)
         gGroupRefused = gBScanRefused = false;
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_WriteTransferMessage::%s (ITEMS_IN_QUEUE = %d)\r\n",
-                                   SURVEYINSERT_TransferMessageName(message), static_cast<int>(gMessages->count()));
+                                   SURVEYINSERT_TransferMessageName(message), gMessagesWaiting.load());
     return TSR_ERR_NONE;
 }
 
-int SURVEYINSERT_GetIsQueueEmpty() { return !gObjects || gObjects->empty() ? 1 : 0; }
+int SURVEYINSERT_GetIsQueueEmpty() { return !gQueue || gQueue->empty() ? 1 : 0; }
 
 int SURVEYINSERT_GetIsReady()
 {
-    if (!gRunning || !gMessages) return 0;
-    return gMessages->empty() && gState == 0 ? 1 : 0;
+    if (!gRunning || !gQueue) return 0;
+    // Messages first: the count drops only after the state it leads to is set.
+    return gMessagesWaiting == 0 && gState == 0 ? 1 : 0;
+}
+
+int SURVEYINSERT_GetIsTransferRunning()
+{
+    if (!gRunning) return 0;
+    return gMessagesWaiting != 0 || gState != 0 ? 1 : 0;
 }
 
 int SURVEYINSERT_GetState() { return gState; }
@@ -314,7 +364,11 @@ bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds)
     t.start();
     while (!(SURVEYINSERT_GetIsQueueEmpty() && SURVEYINSERT_GetIsReady())) {
         if (t.elapsed() > static_cast<qint64>(timeoutSeconds * 1000.0)) return false;
-        platform::PLATFORM_DelayProcessingEvents(0.01);
+        // Queue callbacks and timers go on; the user's clicks and keys wait until the survey is
+        // the main thread's again, since whatever they start may read it.
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return true;
 }

@@ -2,6 +2,12 @@
 // The survey insert thread: the one place where records, points, user fields and B-scans that
 // arrive from a gauge (or a gauge file) enter the survey, in arrival order, followed at the end
 // of each transfer by the sorts and a refresh of the survey views.
+//
+// The survey has no lock. The thread changes it only inside a transfer: between a started
+// message and its stopped message, for the objects written in between. Objects written with no
+// transfer running are logged and dropped. While a transfer runs (SURVEYINSERT_GetIsTransferRunning)
+// the main thread leaves the survey alone: the producer holds the user interface in its modal
+// panel, and the views wait for the refresh that the end of the transfer asks for.
 
 #include "data/Surveys.h"
 
@@ -45,18 +51,27 @@ int SURVEYINSERT_Destroy();
 // could not be written (and a B-scan reading while its B-scan could not), so it never lands in
 // an earlier, unrelated record.
 int SURVEYINSERT_WriteObject(const SurveyInsertItem *item);
+// 0, or TSR_ERR_QUEUE_FULL when two messages are already waiting. A stopped message ends the
+// transfer once every object written before it is in; with no transfer running it does nothing.
 int SURVEYINSERT_WriteTransferMessage(int message);
+// 1 when nothing (object or message) waits in the queue.
 int SURVEYINSERT_GetIsQueueEmpty();
 // 1 when no transfer is running or announced; 0 also when the thread is not running.
 int SURVEYINSERT_GetIsReady();
+// 1 while a transfer is announced or running: the survey is the insert thread's until it ends.
+// 0 when the thread is not running (then nothing but the main thread changes the survey).
+int SURVEYINSERT_GetIsTransferRunning();
+// 0 idle, SURVEYINSERT_MSG_RECORD_STARTED or SURVEYINSERT_MSG_BSCAN_STARTED while one runs.
 int SURVEYINSERT_GetState();
 const char *SURVEYINSERT_TransferMessageName(int message);
-// Waits, processing events, until the queue is empty and the thread ready: true, or false after
-// `timeoutSeconds` (the caller tells the user and does not start its transfer).
+// Waits, processing events but holding back user input, until the queue is empty and the thread
+// ready: true, or false after `timeoutSeconds` (the caller tells the user and does not start its
+// transfer).
 bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds);
-// Objects that never reached the survey since the program started: writes refused (their
-// producer frees them) and objects the thread could not place. It only grows; a transfer reads it
-// before and after a file to know whether anything of that file was lost.
+// Objects of transfers that never reached the survey since the program started: writes refused
+// (their producer frees them) and objects the thread could not place (not those dropped for
+// arriving with no transfer running). It only grows; a transfer reads it before and after a
+// file to know whether anything of that file was lost.
 std::uint32_t SURVEYINSERT_GetLostCount();
 // Makes every object write fail as if the queue were full (tests of the producers' paths).
 void SURVEYINSERT_SimulateFullQueue(bool full);

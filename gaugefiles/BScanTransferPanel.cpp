@@ -29,10 +29,13 @@ int BScanTransfer_DisplayPanel(const std::vector<GaugeFileEntry> &list,
     v.handlesPoints = true;
     v.handlesPercent = true;
     v.marksReceived = true;
-    v.stopMessageAfter = SURVEYINSERT_MSG_BSCAN_STOPPED;
     v.gaugeType = APPSETTINGS_GetCommsGaugeType();
-    // The ZELTA gauge keeps B-scans as files; the others stream them.
+    // The ZELTA gauge keeps B-scans as files; the others stream them. A stream is a transfer of
+    // its own for the insert thread, which takes no B-scan from the gauge outside one; each
+    // imported file is one too.
     v.copiesFiles = v.gaugeType == GAUGE_TYPE_ZELTA;
+    v.announcesTransfer = !v.copiesFiles;
+    v.stopMessageAfter = v.copiesFiles ? SURVEYINSERT_MSG_BSCAN_STOPPED : 0;
     v.perFilePercent = v.copiesFiles;
     v.timeoutCode = TSR_ERR_BSCAN_TIMEOUT;
     v.title = "B-Scan Transfer";

@@ -179,6 +179,12 @@ int RecordTransferNERIT_DisplayPanel()
         gDone = false;
         gRunning = false;
         platform::PLATFORM_ExecDialog(*gPanel);
+        // A panel that ended some other way ends its transfer too (a second stop is harmless).
+        if (gRunning) stopped();
+        // The survey is the main thread's again only once the insert thread has ended the
+        // transfer.
+        if (!SURVEYINSERT_WaitUntilReady(GAUGEFILES_GetTimings().insertReadyLimit))
+            LogPrintf("Record Transfer: the survey insert did not end the transfer in time");
     }
     RecXferEventTSQ_Discard();
     gPanel.reset();

@@ -317,7 +317,7 @@ int Run(Panel &p, const Variant &v, const GaugeFileList &list, GaugeFileList *fi
             closePanel(p);
             return TSR_ERR_FAILED;
         }
-        SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED);
+        SURVEYINSERT_WriteTransferMessage(v.bscan ? SURVEYINSERT_MSG_BSCAN_STARTED : SURVEYINSERT_MSG_RECORD_STARTED);
         announced = true;
     }
 
@@ -333,7 +333,8 @@ int Run(Panel &p, const Variant &v, const GaugeFileList &list, GaugeFileList *fi
         p.ui->show();
         extractIntoSurvey(p);
     }
-    if (announced) SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED);
+    if (announced)
+        SURVEYINSERT_WriteTransferMessage(v.bscan ? SURVEYINSERT_MSG_BSCAN_STOPPED : SURVEYINSERT_MSG_RECORD_STOPPED);
 
     const bool allDone = p.allDone;
     const bool timedOut = p.timedOut;
@@ -342,6 +343,8 @@ int Run(Panel &p, const Variant &v, const GaugeFileList &list, GaugeFileList *fi
     const std::uint32_t lostAtLastEnd = p.lostAtLastEnd;
     closePanel(p);
     if (v.stopMessageAfter) SURVEYINSERT_WriteTransferMessage(v.stopMessageAfter);
+    // The survey is the main thread's again only once the insert thread has ended the transfer.
+    if (announced) SURVEYINSERT_WaitUntilReady(GAUGEFILES_GetTimings().insertReadyLimit);
     if (allDone && v.reportNotWhole) {
         const std::vector<FileNotWhole> notWhole = filesNotWhole(finalList, finalFiles);
         if (!notWhole.empty()) v.reportNotWhole(v, notWhole, finalList.size());

@@ -42,7 +42,7 @@ struct Variant {
     bool marksReceived = false;      // RECXFER_ENDED marks the requested files received
     bool allDoneNeedsReceived = false;  // all done only once every file is marked received
     bool logsRequest = false;        // "Record Transfer Get [%s]"
-    bool announcesTransfer = false;  // transfer messages 1 and 2 to the insert thread around it
+    bool announcesTransfer = false;  // transfer started and stopped messages to the insert thread around it
     std::int32_t stopMessageAfter = 0;  // a transfer message sent once the panel has closed
     bool copiesFiles = false;        // files are copied whole, then imported after the last one
     bool perFilePercent = false;     // the per-file bar counts percent, else the entry's points

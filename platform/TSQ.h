@@ -11,7 +11,10 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include "platform/ThreadHints.h"
 
 #include <atomic>
 #include <chrono>
@@ -189,7 +192,16 @@ private:
         }
         if (state->posted.exchange(true)) return;
         std::weak_ptr<State> weak = state;
-        QMetaObject::invokeMethod(ctx, [weak] { run(weak); }, Qt::QueuedConnection);
+        // The run is handed to the context's thread through Qt's event queue (one per thread,
+        // so the thread is the key). The mark is the call's last member, copied in after Qt
+        // has allocated the call and copied the rest.
+        QMetaObject::invokeMethod(
+            ctx,
+            [weak, mark = HandOverMark(ctx->thread())] {
+                PLATFORM_HandedOver(QThread::currentThread());
+                run(weak);
+            },
+            Qt::QueuedConnection);
     }
 
     // Runs the callback in the context's thread.

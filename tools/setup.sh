@@ -2,6 +2,7 @@
 # Sets up a Debian machine for Tessara v5 and builds it.
 #   tools/setup.sh run [args...]   install what is missing, build, start the program
 #   tools/setup.sh test            install what is missing, build with sanitizers, run every test
+#                                  (AddressSanitizer), then the threaded ones again (ThreadSanitizer)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,11 +53,20 @@ case "$mode" in
     export QT_QPA_PLATFORM=offscreen TZ=UTC
     log="build-test/ctest-summary.log"
     ctest --test-dir build-test --output-on-failure -j "$jobs" | tee "$log"
+    # The threaded tests once more under ThreadSanitizer (this build defines only those).
+    tsan_start=$SECONDS
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=thread -DTESSARA_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$jobs" --target test_data test_link test_gaugefiles test_workspace test_mainwindow
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" | tee build-tsan/ctest-summary.log
+    echo "ThreadSanitizer build and tests: $((SECONDS - tsan_start)) s"
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh ci; fi
     # The test count once more, last, after the fuzz runs' output.
     total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
     failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
     if [ -n "$total" ]; then echo "tests: $((total - failed)) passed, $failed failed"; fi
+    tsan=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 run, \1 failed/p' \
+           build-tsan/ctest-summary.log | tail -n 1)
+    if [ -n "$tsan" ]; then echo "under ThreadSanitizer: $tsan"; fi
     ;;
   *)
     echo "usage: tools/setup.sh run|test" >&2

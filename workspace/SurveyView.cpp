@@ -1,5 +1,6 @@
 #include "workspace/SurveyView.h"
 
+#include "data/SurveyInsertThread.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
 #include "data/convert.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -40,6 +42,7 @@ constexpr Column kPointColumns[8] = {{"No.", 60},  {"Name", 60}, {"Thickness", 7
 
 std::unique_ptr<platform::TSQ<int>> gQueue;
 std::unique_ptr<QObject> gQueueContext;
+bool gRetryPosted = false;
 SurveyViewHooks gHooks;
 int gSortName = 0, gSortPoints = 0, gSortDate = 0;
 // The records revision each tree's rows were built from: a command on a row built from older
@@ -237,8 +240,27 @@ void dimPointEntries(bool dim)
     if (gPointProperties && !gHooks.editMPoint) gPointProperties->setEnabled(false);
 }
 
+void cbSURVEYVIEW_Update();
+
+// While a transfer runs the survey is the insert thread's: requests wait in the queue, looked at
+// again shortly, until its end (which asks for a refresh of its own).
+bool waitForTransfer()
+{
+    if (!SURVEYINSERT_GetIsTransferRunning()) return false;
+    if (!gRetryPosted && gQueueContext) {
+        gRetryPosted = true;
+        QTimer::singleShot(50, gQueueContext.get(), [] {
+            gRetryPosted = false;
+            while (gQueue && !gQueue->empty() && !SURVEYINSERT_GetIsTransferRunning()) cbSURVEYVIEW_Update();
+            if (gQueue && !gQueue->empty()) waitForTransfer();
+        });
+    }
+    return true;
+}
+
 void cbSURVEYVIEW_Update()
 {
+    if (waitForTransfer()) return;
     int kind = 0;
     if (!gQueue || !gQueue->tryRead(kind)) return;
     struct Plan {
@@ -332,7 +354,8 @@ int SURVEYVIEW_Discard()
     platform::PLATFORM_DebugPrintf("SURVEYVIEW_Discard\r\n");
     if (gQueue) gQueue->uninstallCallback();
     gQueue.reset();
-    gQueueContext.reset();
+    gQueueContext.reset();  // takes a pending retry with it
+    gRetryPosted = false;
     return TSR_ERR_NONE;
 }
 

@@ -120,13 +120,38 @@ TEST_F(SurveyInsert, OrphansAndUnknownKindsAreDroppedAndTheThreadAlwaysReturnsTo
     EXPECT_TRUE(SURVEY_Get()->groups.empty());
     EXPECT_EQ(SURVEYINSERT_GetLostCount(), lost + 2);  // the two objects, not the unknown kind
 
-    // Objects that come after the stop message (or with no transfer announced) still end up
-    // ending their transfer: the next transfer never waits for ever.
-    write(SURVEYINSERT_MakeItem(group("late", 5)));
+}
+
+// The survey changes only between a transfer's start and its stop, for the objects written in
+// between: what comes before, after, or with no transfer at all is dropped with a log line, and
+// a stop with nothing running neither sorts nor refreshes.
+TEST_F(SurveyInsert, OnlyObjectsInsideATransferReachTheSurvey)
+{
+    const std::uint32_t lost = SURVEYINSERT_GetLostCount();
+    write(SURVEYINSERT_MakeItem(group("before", 1)));
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+    EXPECT_EQ(SURVEYINSERT_GetIsTransferRunning(), 1) << "announced, even before the thread took the message";
+    write(SURVEYINSERT_MakeItem(group("inside", 2)));
     write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
+    write(SURVEYINSERT_MakeItem(point(1, 0, 0)));
+    write(SURVEYINSERT_MakeItem(group("after", 3)));
     ASSERT_TRUE(waitReady());
-    ASSERT_EQ(SURVEY_Get()->groups.size(), 1u);
-    EXPECT_EQ(SURVEY_Get()->groups[0].mpoints->size(), 1u);
+    EXPECT_EQ(SURVEYINSERT_GetIsTransferRunning(), 0);
+
+    const Survey &s = *SURVEY_Get();
+    ASSERT_EQ(s.groups.size(), 1u);
+    EXPECT_STREQ(s.groups[0].name, "inside");
+    EXPECT_EQ(s.groups[0].mpoints->size(), 1u);
+    EXPECT_EQ(gRefreshes.load(), 1);
+    EXPECT_EQ(SURVEYINSERT_GetLostCount(), lost) << "no transfer lost anything";
+    EXPECT_NE(log().find("arrived with no transfer running; dropped"), std::string::npos);
+
+    const std::uint64_t revision = SURVEY_GetRevision();
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_BSCAN_STOPPED), 0);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(gRefreshes.load(), 1);
+    EXPECT_EQ(SURVEY_GetRevision(), revision) << "not even sorted";
 }
 
 TEST_F(SurveyInsert, PointsOfARefusedRecordNeverLandInTheRecordBefore)
@@ -173,6 +198,7 @@ TEST_F(SurveyInsert, AStoppedThreadRefusesEverythingAndIsNeverReady)
     EXPECT_EQ(SURVEYINSERT_WriteObject(&item), TSR_ERR_QUEUE_FULL);
     EXPECT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), TSR_ERR_QUEUE_FULL);
     EXPECT_EQ(SURVEYINSERT_GetIsReady(), 0);
+    EXPECT_EQ(SURVEYINSERT_GetIsTransferRunning(), 0) << "nothing but the main thread changes the survey";
     EXPECT_FALSE(SURVEYINSERT_WaitUntilReady(0.05));
     EXPECT_STREQ(SURVEYINSERT_TransferMessageName(2), "STOPPED");
     EXPECT_STREQ(SURVEYINSERT_TransferMessageName(9), "???");

@@ -27,10 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -660,6 +662,59 @@ TEST_F(NeritDecoder, ABrokenOrRefusedPointIsLostAndTheDownloadGoesOn)
     EXPECT_EQ(SURVEY_Get()->groups.size(), 1u);
     EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("record 9 did not reach the survey"),
               std::string::npos);
+}
+
+// A gauge that streams stored readings nobody asked for (no download running) while the user
+// looks at a record: the readings are dropped with a log line, and the record the main thread
+// reads meanwhile is never changed under it.
+TEST_F(NeritDecoder, PointsOutsideADownloadNeverReachTheSurvey)
+{
+    for (const std::int32_t type : {1, 11}) {
+        SCOPED_TRACE(type);
+        useGaugeType(type);
+        SurveyInfo info{};
+        SURVEY_SurveyCreate(&info);
+        Point shown;
+        shown.typeA = type == 1;
+        download({shown.bytes(), shown.bytes()});
+        ASSERT_EQ(SURVEY_Get()->groups.size(), 1u);
+        events();
+
+        // The receive-dispatch thread decodes the stream; the main thread reads the last point
+        // of the record on screen, over and over, as the views and editors do.
+        std::atomic<bool> streaming{true};
+        std::thread dispatch([&] {
+            Point unasked = shown;
+            for (int i = 0; i < 300; ++i) {
+                unasked.record = 5 + static_cast<std::uint32_t>(i / 100);
+                feed(unasked.bytes());
+            }
+            streaming = false;
+        });
+        int failedReads = 0;
+        SurveyMPoint p{};
+        while (streaming)
+            if (SURVEY_GetGroupMPointByIndex(&p, 1, END_OF_LIST) != TSR_ERR_NONE) ++failedReads;
+        dispatch.join();
+        ASSERT_TRUE(SURVEYINSERT_WaitUntilReady(5.0));
+
+        EXPECT_EQ(failedReads, 0);
+        const Survey *s = SURVEY_Get();
+        ASSERT_EQ(s->groups.size(), 1u);
+        EXPECT_EQ(s->groups[0].mpoints->size(), 2u);
+        EXPECT_TRUE(events().empty());  // no progress and no loss: there is no transfer
+        EXPECT_EQ(RXMSGHANDLER_RecordTransfer_GetState(), RECORD_TRANSFER_IDLE);
+        EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("with no download running"),
+                  std::string::npos);
+
+        // A download afterwards starts from a clean state and takes every point it asked for.
+        Point next = shown;
+        next.record = 9;
+        download({next.bytes()});
+        ASSERT_EQ(SURVEY_Get()->groups.size(), 2u);
+        EXPECT_STREQ(SURVEY_Get()->groups[1].name, "Record-9");
+        EXPECT_EQ(SURVEY_Get()->groups[1].mpoints->size(), 1u);
+    }
 }
 
 TEST_F(NeritDecoder, NoTruncationOfAnyMessageIsTakenOrReadPastItsEnd)

@@ -674,6 +674,44 @@ TEST_F(ZelnorDecoder, ObjectsTheInsertQueueRefusesAreReportedLostAndLogged)
     EXPECT_NE(log().find("record [SECOND] did not reach the survey"), std::string::npos);
 }
 
+// A gauge that streams a record or a B-scan nobody asked for (no transfer running): each message
+// is still answered, so the gauge is never left waiting, but nothing of it goes to the survey,
+// and the log says so once.
+TEST_F(ZelnorDecoder, StreamsNobodyAskedForAreAnsweredAndDropped)
+{
+    transfer(SURVEYINSERT_MSG_RECORD_STARTED, {RecordHeader{}.bytes(), RecordPoint{}.bytes()});
+    sent();
+    events();
+
+    RecordHeader unasked;
+    unasked.name = "UNASKED";
+    const std::vector<Bytes> stream = {unasked.bytes(), userFields({{1, "A", "B"}}), RecordPoint{}.bytes(),
+                                       BScanHeader{}.bytes(), bscanPoints({{3000, 20000, 1}})};
+    for (const Bytes &m : stream) feed(m);
+    EXPECT_EQ(sent(), std::vector<Bytes>(stream.size(), kAck));
+    EXPECT_TRUE(events().empty()) << "no progress and no loss: there is no transfer";
+    EXPECT_EQ(SURVEYINSERT_GetIsQueueEmpty(), 1) << "nothing was queued for the survey";
+    const std::string text = log();
+    EXPECT_NE(text.find("Gauge sent a record [UNASKED] with no transfer running; dropped"), std::string::npos);
+    std::size_t lines = 0;
+    for (auto at = text.find("with no transfer running"); at != std::string::npos;
+         at = text.find("with no transfer running", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << "one line for the whole run";
+
+    // The next transfer takes its record whole.
+    RecordHeader asked;
+    asked.name = "ASKED";
+    transfer(SURVEYINSERT_MSG_RECORD_STARTED, {asked.bytes(), RecordPoint{}.bytes()});
+    const Survey *s = SURVEY_Get();
+    ASSERT_EQ(s->groups.size(), 2u);
+    EXPECT_STREQ(s->groups[1].name, "ASKED");
+    EXPECT_EQ(s->groups[0].mpoints->size(), 1u);
+    EXPECT_EQ(s->groups[0].userFields->size(), 0u);
+    EXPECT_EQ(s->groups[1].mpoints->size(), 1u);
+    EXPECT_TRUE(s->bscans.empty());
+}
+
 TEST_F(ZelnorDecoder, CommandAcknowledgementReachesThePacing)
 {
     // A delete waits for the gauge's answer; "E" drops it and what was queued behind it.

@@ -1,6 +1,9 @@
 #include "workspace/SurveyView.h"
 
+#include "data/AppSettings.h"
+#include "data/SurveyInsertThread.h"
 #include "data/TsrError.h"
+#include "data/UiHooks.h"
 #include "mainwindow/MainPanel.h"
 #include "panels/MainPanelUI.h"
 #include "tests/support/ScriptedPopups.h"
@@ -10,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
@@ -94,6 +98,42 @@ TEST_F(SurveyViewTest, QueueHoldsTwoRequestsAndServesOnePerCallback)
     EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), 0);  // room again
     SURVEYVIEW_Discard();
     EXPECT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), TSR_ERR_QUEUE_FULL);
+}
+
+// While a transfer runs the survey is the insert thread's: a refresh asked for meanwhile (one
+// left over from an earlier file, say) waits for the end of the transfer instead of reading the
+// survey as it changes, and the end brings the views up to date.
+TEST_F(SurveyViewTest, RefreshesWaitForTheEndOfATransfer)
+{
+    ASSERT_EQ(APPSETTINGS_Init(), 0);
+    DATAHOOKS_Install({{}, [](int kind) { return SURVEYVIEW_WriteMessage(kind); }, {}});
+    ASSERT_EQ(SURVEYINSERT_Init(), 0);
+    auto processFor = [](int ms, const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    addRecord("R1");
+    refresh();
+
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+    const std::uint64_t before = SURVEY_GetRevision();
+    SurveyGroup g{};
+    std::strcpy(g.name, "R2");
+    g.createTime = 2;
+    const SurveyInsertItem item = SURVEYINSERT_MakeItem(g);
+    ASSERT_EQ(SURVEYINSERT_WriteObject(&item), 0);
+    ASSERT_TRUE(processFor(5000, [&] { return SURVEY_GetRevision() != before; })) << "the record is in";
+    ASSERT_EQ(SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_ALL), 0);
+    processFor(300, [] { return false; });
+    EXPECT_EQ(records().topLevelItemCount(), 1) << "no refresh while the transfer runs";
+
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
+    EXPECT_TRUE(processFor(5000, [] { return records().topLevelItemCount() == 2; }));
+    EXPECT_EQ(column(records(), 1), (std::vector<std::string>{"R1", "R2"}));
+    SURVEYINSERT_Destroy();
+    DATAHOOKS_Install({});
 }
 
 TEST_F(SurveyViewTest, EmptyAndSingleRecordSurveys)
