@@ -41,9 +41,15 @@ void check(const AppSettings &s)
 
 } // namespace
 
+// The defaults, made once: making them asks Qt for the documents folder, which cost a third of
+// every input.
+static AppSettings gDefaults;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzsupport::init();
+    APPSETTINGS_SetDefaults();
+    gDefaults = gAppSettings;
     return 0;
 }
 
@@ -51,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const std::string path = fuzzsupport::appDataFile("appdata.dat");
     fuzzsupport::writeFile(path, std::span(data, size));
-    APPSETTINGS_SetDefaults();
+    gAppSettings = gDefaults;
     if (APPSETTINGS_LoadApplicationSettings() == TSR_ERR_NONE) check(gAppSettings);
 
     std::uint8_t image[APPSETTINGS_SIZE] = {};
@@ -60,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     APPSETTINGS_Decode(image, s);
     gAppSettings = s;
     check(s);
-    APPSETTINGS_SetDefaults();
+    gAppSettings = gDefaults;
     return 0;
 }

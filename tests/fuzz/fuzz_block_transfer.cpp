@@ -31,19 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::size_t n = (data[pos] | data[pos + 1] << 8) & 0x0FFF;
         pos += 2;
         if (n > size - pos) n = size - pos;
-        const std::size_t length = n + 9;
-        std::vector<std::uint8_t> f = {TESSARAV4_START_BYTE, TESSARAV4_SYNC_BYTE, TESSARAV4_SYNC_BYTE,
-                                       static_cast<std::uint8_t>(layout.blockToPc),
-                                       static_cast<std::uint8_t>(layout.blockToPc >> 8),
-                                       static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
-        f.insert(f.end(), data + pos, data + pos + n);
+        std::size_t length = 0;
+        auto block = fuzzsupport::v4Frame(static_cast<std::uint16_t>(layout.blockToPc), data + pos, n, length);
         pos += n;
-        const std::uint16_t crc = CRC16_ComputeChecksum(f.data(), static_cast<std::uint16_t>(f.size()));
-        f.push_back(static_cast<std::uint8_t>(crc));
-        f.push_back(static_cast<std::uint8_t>(crc >> 8));
-        auto block = std::make_unique<std::uint8_t[]>(f.size());
-        std::memcpy(block.get(), f.data(), f.size());
-        TESSARAFTC_ReceiveFileDataBlock(layout, block.get(), static_cast<std::int32_t>(f.size()));
+        TESSARAFTC_ReceiveFileDataBlock(layout, block.get(), static_cast<std::int32_t>(length));
     }
     RXMSGHANDLER_RecordTransfer_Ended();
     TESSARAFTC_Reset();

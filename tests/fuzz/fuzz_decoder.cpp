@@ -60,12 +60,11 @@ const Family &family()
 
 std::int32_t gSequence = 0;
 
-void decode(std::int32_t gaugeType, std::vector<std::uint8_t> bytes)
+void decode(std::int32_t gaugeType, std::unique_ptr<std::uint8_t[]> frame, std::size_t length)
 {
     RxMessage m;
-    m.lLength = static_cast<std::int32_t>(bytes.size());
-    m.pucFrame = std::make_unique<std::uint8_t[]>(bytes.size());
-    std::memcpy(m.pucFrame.get(), bytes.data(), bytes.size());
+    m.lLength = static_cast<std::int32_t>(length);
+    m.pucFrame = std::move(frame);
     m.lSequence = gSequence++;
     RXMSGHANDLER_GetDecoder(gaugeType)(&m, gaugeType);
 }
@@ -94,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::size_t pos = 1;
     for (int messages = 0; messages < 16 && pos < size; ++messages) {
-        std::vector<std::uint8_t> msg;
         if (f.framed) {
             if (size - pos < 4) break;
             const std::uint16_t id = static_cast<std::uint16_t>(data[pos] | data[pos + 1] << 8);
@@ -102,24 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             pos += 4;
             if (n > size - pos) n = size - pos;
             if (n > TESSARAV4_MAX_FRAME_LENGTH - 9) n = TESSARAV4_MAX_FRAME_LENGTH - 9;
-            const auto length = static_cast<std::uint16_t>(n + 9);
-            msg = {TESSARAV4_START_BYTE, TESSARAV4_SYNC_BYTE, TESSARAV4_SYNC_BYTE,
-                   static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-                   static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
-            msg.insert(msg.end(), data + pos, data + pos + n);
+            std::size_t length = 0;
+            auto frame = fuzzsupport::v4Frame(id, data + pos, n, length);
             pos += n;
-            const std::uint16_t crc = CRC16_ComputeChecksum(msg.data(), static_cast<std::uint16_t>(msg.size()));
-            msg.push_back(static_cast<std::uint8_t>(crc));
-            msg.push_back(static_cast<std::uint8_t>(crc >> 8));
+            decode(type, std::move(frame), length);
         } else {
             const std::size_t n = (data[pos++] & 1) ? 5 : 1;
             if (size - pos < n) break;
-            msg.push_back(TESSARAV3_START_BYTE);
-            msg.insert(msg.end(), data + pos, data + pos + n);
-            msg.push_back(TESSARAV3_END_BYTE);
+            std::unique_ptr<std::uint8_t[]> frame(new std::uint8_t[n + 2]);
+            frame[0] = TESSARAV3_START_BYTE;
+            std::memcpy(frame.get() + 1, data + pos, n);
+            frame[n + 1] = TESSARAV3_END_BYTE;
             pos += n;
+            decode(type, std::move(frame), n + 2);
         }
-        decode(type, std::move(msg));
     }
 
     // Back to a connection's start for the next input.
