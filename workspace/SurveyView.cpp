@@ -128,11 +128,15 @@ public:
     explicit RowDelegate(QTreeWidget *tree) : QStyledItemDelegate(tree)
     {
         QObject::disconnect(tree->header(), SIGNAL(sectionHandleDoubleClicked(int)), tree, SLOT(resizeColumnToContents(int)));
-        QObject::connect(tree->header(), &QHeaderView::sectionHandleDoubleClicked, tree, [this, tree](int column) {
-            m_measuring = true;
-            tree->resizeColumnToContents(column);
-            m_measuring = false;
-        });
+        QObject::connect(tree->header(), &QHeaderView::sectionHandleDoubleClicked, tree,
+                         [this, tree](int column) { fitToContents(tree, column); });
+    }
+    // Widens (or narrows) a column to the widest of its texts, measuring every one of them.
+    void fitToContents(QTreeWidget *tree, int column)
+    {
+        m_measuring = true;
+        tree->resizeColumnToContents(column);
+        m_measuring = false;
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -178,8 +182,12 @@ QAction *addEntry(QTreeWidget *tree, const char *label, void (*handler)(), const
 // such as notes stop at 250 pixels and scroll sideways instead.
 void fitColumns(QTreeWidget *tree, const Column *cols, int n)
 {
+    auto *delegate = dynamic_cast<RowDelegate *>(tree->itemDelegate());
     for (int i = 0; i < n; ++i) {
-        tree->resizeColumnToContents(i);
+        if (delegate)
+            delegate->fitToContents(tree, i);
+        else
+            tree->resizeColumnToContents(i);
         tree->setColumnWidth(i, std::clamp(tree->columnWidth(i), cols[i].width, std::max(cols[i].width, 250)));
     }
 }
