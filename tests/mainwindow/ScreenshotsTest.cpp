@@ -342,6 +342,9 @@ TEST(Screenshots, MainWindowLabelsFitInInchUnits)
     Camera cam;
     cam.scene = "inch";
     APPSETTINGS_SetConnectionSettings(3, 115200, 15);  // every label of the row in use
+    // The gauge's own units and velocity show, whatever an earlier test connected to.
+    APPSETTINGS_SetGaugeOptions(15, APPSETTINGS_GetGaugeOptions());
+    *APPSETTINGS_GetGaugeOptions() &= ~static_cast<GaugeOptions>(GO_PC_UNITS_VELOCITY);
     PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
     PANELDATA_SetUIMode(UI_MODE_LIVE);
     GaugeStatus s;
@@ -359,6 +362,7 @@ TEST(Screenshots, MainWindowLabelsFitInInchUnits)
     ASSERT_TRUE(waitFor([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     MainPanelUI &p = *ghMainPanel;
+    waitFor([&] { return p.velocityLabel->text() == QStringLiteral("Velocity: 0.2331 in/us"); });
     EXPECT_EQ(p.velocityLabel->text().toStdString(), "Velocity: 0.2331 in/us");
     // The live page's buttons say what they do.
     for (const char *name : {"LiveFreezeButton", "LiveCursorsButton", "LiveLogCursorButton"}) {
@@ -369,6 +373,7 @@ TEST(Screenshots, MainWindowLabelsFitInInchUnits)
     cam.shoot(p, "MainPanel");
 
     // Logged: the button dims, and its caption still reads against the button.
+    MAINPANEL_SetLogButtonDimmedState(0);
     const double enabled = testsupport::TextContrast(*p.logButton);
     MAINPANEL_SetLogButtonDimmedState(1);
     cam.shoot(p, "MainPanel-log-dimmed");
