@@ -184,12 +184,11 @@ private:
 
     static void repost(const std::shared_ptr<State> &state)
     {
-        QObject *ctx;
-        {
-            std::lock_guard lock(state->cbMutex);
-            if (!state->callback || !state->context) return;
-            ctx = state->context.data();
-        }
+        // The lock is held until the run is posted: a writer on another thread must not use the
+        // context while the queue's owner forgets and deletes it (uninstallCallback waits here).
+        std::lock_guard lock(state->cbMutex);
+        if (!state->callback || !state->context) return;
+        QObject *ctx = state->context.data();
         if (state->posted.exchange(true)) return;
         std::weak_ptr<State> weak = state;
         // The run is handed to the context's thread through Qt's event queue (one per thread,
