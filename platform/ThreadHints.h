@@ -49,6 +49,9 @@ struct HandOverMark {
         PLATFORM_HandingOver(key);
         return *this;
     }
+    // A queued call that never runs (its thread's loop ends first) is destroyed on the receiving
+    // thread: the mark, captured last and so destroyed first, covers the rest of its captures.
+    ~HandOverMark() { PLATFORM_HandedOver(key); }
 };
 
 } // namespace platform
