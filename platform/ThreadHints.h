@@ -6,6 +6,8 @@
 // before the hand-over and the receiver the point after it, with the same key, so the ordering
 // Qt already guarantees is known to the checker. Outside a ThreadSanitizer build these are empty.
 
+#include <QThread>
+
 #if defined(__SANITIZE_THREAD__)
 #define TESSARA_TSAN 1
 #elif defined(__has_feature)
@@ -51,7 +53,14 @@ struct HandOverMark {
     }
     // A queued call that never runs (its thread's loop ends first) is destroyed on the receiving
     // thread: the mark, captured last and so destroyed first, covers the rest of its captures.
-    ~HandOverMark() { PLATFORM_HandedOver(key); }
+    // Its key is the receiving thread, taken from the thread itself: reading the member here
+    // would come before the hand-over is known.
+    ~HandOverMark()
+    {
+#ifdef TESSARA_TSAN
+        PLATFORM_HandedOver(QThread::currentThread());
+#endif
+    }
 };
 
 } // namespace platform
