@@ -18,36 +18,23 @@ xferpanel::Panel gPanel;
 
 void cbRecordTransferEvent() { xferpanel::OnEvents(gPanel); }
 
-constexpr std::size_t kNamesShown = 10;
-
 } // namespace
 
 void ZELFOR_ReportFilesNotWhole(const xferpanel::Variant &v, const std::vector<xferpanel::FileNotWhole> &files,
                                 std::size_t total)
 {
-    if (files.empty()) return;
-    const char *kind = v.bscan ? "B-Scan" : "Record";
-    char line[200];
-    std::snprintf(line, sizeof line, "%zu of the %zu %s Files did not arrive whole; what did arrive is in the survey:",
-                  files.size(), total, kind);
-    std::string text = line;
-    for (std::size_t i = 0; i < files.size() && i < kNamesShown; ++i) {
-        const xferpanel::FileNotWhole &f = files[i];
-        if (f.notRequested)
-            std::snprintf(line, sizeof line, "\r%s (its name cannot be sent to the gauge)", f.name.c_str());
-        else if (f.pointsArrived < f.pointsListed)
-            std::snprintf(line, sizeof line, "\r%s (%d of %d points)", f.name.c_str(), f.pointsArrived, f.pointsListed);
-        else if (f.objectsLost)
-            std::snprintf(line, sizeof line, "\r%s (not every point reached the survey)", f.name.c_str());
-        else  // more than one header for the one file
-            std::snprintf(line, sizeof line, "\r%s (not as the gauge listed it)", f.name.c_str());
-        text += line;
-    }
-    if (files.size() > kNamesShown) {
-        std::snprintf(line, sizeof line, "\rand %zu more (see the log)", files.size() - kNamesShown);
-        text += line;
-    }
-    platform::MessagePopup(v.title, text);
+    xferpanel::ShowFilesNotWhole(v.title, v.bscan, files, total, "; what did arrive is in the survey:",
+                                 [](const xferpanel::FileNotWhole &f) {
+                                     char why[80];
+                                     if (f.notRequested)
+                                         return f.name + " (its name cannot be sent to the gauge)";
+                                     if (f.pointsArrived < f.pointsListed) {
+                                         std::snprintf(why, sizeof why, " (%d of %d points)", f.pointsArrived, f.pointsListed);
+                                         return f.name + why;
+                                     }
+                                     if (f.objectsLost) return f.name + " (not every point reached the survey)";
+                                     return f.name + " (not as the gauge listed it)";  // more than one header
+                                 });
 }
 
 int RecordTransferZELFOR_DisplayPanel(const std::vector<GaugeFileEntry> &list,

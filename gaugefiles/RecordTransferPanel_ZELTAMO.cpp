@@ -23,29 +23,15 @@ void cbRecordTransferEventZELTAMO() { xferpanel::OnEvents(gPanel); }
 // it might still send can take the place of the next transfer's first file.
 void stopGaugeTransfer() { SENDTOGAUGE_AbortRecordTransfer(); }
 
-constexpr std::size_t kNamesShown = 10;
-
 } // namespace
 
 void ZELTAMO_ReportFilesNotWhole(const xferpanel::Variant &v, const std::vector<xferpanel::FileNotWhole> &files,
                                  std::size_t total)
 {
-    if (files.empty()) return;
-    const char *kind = v.bscan ? "B-Scan" : "Record";
-    char head[160];
-    std::snprintf(head, sizeof head, "%zu of the %zu %s Files did not arrive whole and are not in the survey:",
-                  files.size(), total, kind);
-    std::string text = head;
-    for (std::size_t i = 0; i < files.size() && i < kNamesShown; ++i) {
-        text += "\r" + files[i].name;
-        if (files[i].notRequested) text += " (its name cannot be sent to the gauge)";
-    }
-    if (files.size() > kNamesShown) {
-        char more[80];
-        std::snprintf(more, sizeof more, "\rand %zu more (see the log)", files.size() - kNamesShown);
-        text += more;
-    }
-    platform::MessagePopup(v.title, text);
+    xferpanel::ShowFilesNotWhole(v.title, v.bscan, files, total, " and are not in the survey:",
+                                 [](const xferpanel::FileNotWhole &f) {
+                                     return f.notRequested ? f.name + " (its name cannot be sent to the gauge)" : f.name;
+                                 });
 }
 
 int RecordTransferZELTAMO_DisplayPanel(const std::vector<GaugeFileEntry> &list,

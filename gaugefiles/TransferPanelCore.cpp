@@ -385,4 +385,21 @@ void Timeout(Panel &p)
     finish(p);
 }
 
+void ShowFilesNotWhole(const char *title, bool bscan, const std::vector<FileNotWhole> &files, std::size_t total,
+                       const char *verdict, std::string (*describe)(const FileNotWhole &))
+{
+    constexpr std::size_t kNamesShown = 10;
+    if (files.empty()) return;
+    char line[200];
+    std::snprintf(line, sizeof line, "%zu of the %zu %s Files did not arrive whole%s", files.size(), total,
+                  bscan ? "B-Scan" : "Record", verdict);
+    std::string text = line;
+    for (std::size_t i = 0; i < files.size() && i < kNamesShown; ++i) text += "\r" + describe(files[i]);
+    if (files.size() > kNamesShown) {
+        std::snprintf(line, sizeof line, "\rand %zu more (see the log)", files.size() - kNamesShown);
+        text += line;
+    }
+    platform::MessagePopup(title, text);
+}
+
 } // namespace xferpanel

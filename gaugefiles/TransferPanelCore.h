@@ -34,6 +34,12 @@ struct FileNotWhole {
     bool objectsLost = false;
 };
 
+// One message for the files of a batch that did not arrive whole: "<n> of the <total> <kind>
+// Files did not arrive whole" followed by `verdict`, then a line per file from `describe` (the
+// first ten; the rest are counted and left to the log).
+void ShowFilesNotWhole(const char *title, bool bscan, const std::vector<FileNotWhole> &files, std::size_t total,
+                       const char *verdict, std::string (*describe)(const FileNotWhole &));
+
 struct Variant {
     bool record = true;              // record panel: wait cursor, record texts
     bool bscan = false;              // B-scan files: importer and delete kind
