@@ -7,6 +7,7 @@
 #include "mainwindow/MainPanel.h"
 #include "panels/MainPanelUI.h"
 #include "panels/NumberedPanel.h"
+#include "tests/support/PanelInput.h"
 #include "tests/support/ScriptedPopups.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,6 @@ void whenShown(const char *name, std::function<void(NumberedPanel &)> act)
 
 void click(NumberedPanel &p, int n) { static_cast<QAbstractButton *>(p.control(n))->click(); }
 
-// Types a value and presses Enter, as the user does.
-void typeAndEnter(NumberedPanel &p, int n, double value)
-{
-    auto *s = static_cast<QDoubleSpinBox *>(p.control(n));
-    s->setFocus();
-    s->setValue(value);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(s, &enter);
-}
 
 // A valid reading with this echo time arriving from the gauge.
 void reading(std::int32_t echoTimeNs, int units, std::uint16_t velocity, std::int32_t count)
@@ -185,10 +177,10 @@ TEST_F(GaugeDialogs, CalibrationEnterCommitsAndKeepsTheDialogOpen)
             static_cast<QDoubleSpinBox *>(p.control(3))->setValue(10.0);
             click(p, 4);
             EXPECT_FALSE(p.text(8).isEmpty());
-            typeAndEnter(p, 3, 12.0);
+            testsupport::TypeAndEnter(p, 3, 12.0);
             openAfterKnown = p.isVisible();
             messageAfterKnown = p.text(8);
-            typeAndEnter(p, 5, 6000);
+            testsupport::TypeAndEnter(p, 5, 6000);
             openAfterVelocity = p.isVisible();
             appliedVelocity = PANELDATA_Get(nullptr)->sMeasurement.velocity;
             click(p, 7);

@@ -11,6 +11,7 @@
 #include "panels/MainPanelUI.h"
 #include "panels/NumberedPanel.h"
 #include "tests/link/FakeFamily.h"
+#include "tests/support/PanelInput.h"
 #include "tests/support/ScriptedPopups.h"
 
 #include <gtest/gtest.h>
@@ -46,15 +47,6 @@ void typeSpin(NumberedPanel &p, int n, int value)
     auto *s = static_cast<QSpinBox *>(p.control(n));
     s->setValue(value);
     emit s->editingFinished();
-}
-// Types a value and presses Enter, as the user does.
-void typeAndEnter(NumberedPanel &p, int n, double value)
-{
-    auto *s = static_cast<QDoubleSpinBox *>(p.control(n));
-    s->setFocus();
-    s->setValue(value);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(s, &enter);
 }
 
 class SettingsDialogs : public ::testing::Test {
@@ -265,7 +257,7 @@ TEST_F(MeasurementVelocity, OutsideTheGaugesRangeIsRefusedBeforeAnythingIsSent)
         popups->seen.clear();
         bool openAfterEnter = false, openAfterOk = false;
         whenShown("MeasurementSettings", [&](NumberedPanel &p) {
-            typeAndEnter(p, 5, c.typed);
+            testsupport::TypeAndEnter(p, 5, c.typed);
             openAfterEnter = p.isVisible();
             click(p, 10);
             openAfterOk = p.isVisible();
