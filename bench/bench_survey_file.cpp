@@ -157,7 +157,7 @@ std::vector<std::vector<std::string>> csvRows(const std::string &text)
 // in straightforward C++. The rows are already in memory as cells; each row is joined into a
 // line (a cell holding a comma, a quote, a CR or a LF quoted, its quotes doubled) and the line
 // written to a buffered stream. Nothing is formatted. With `durable` the file is then made
-// durable as the report's is: written beside the target, flushed to disk and renamed over it.
+// durable as the survey file is: written beside the target, flushed to disk and renamed over it.
 double plainCsvWrite(const std::vector<std::vector<std::string>> &rows, const std::string &path,
                      bool durable = false)
 {
@@ -203,10 +203,11 @@ std::string readText(const std::string &path)
 }
 
 // The one-file CSV report of the whole survey, list layout, through the report's own writer: the
-// file is committed (written beside, flushed to disk, renamed) as the report commits it. Compared
-// in the same run with the plain baseline writing the same rows: x_faster_than_plain is the
-// baseline's time over the report's; x_faster_than_durable_plain the same with the baseline's
-// file made durable as the report's is. Set TESSARA_BENCH_CSV_COPY to a path to keep a copy of the
+// file is written beside the target, checked and renamed over it, as every report is (reports
+// are not waited for on their way to the disk). Compared in the same run with the plain baseline
+// writing the same rows: x_faster_than_plain is the baseline's time over the report's;
+// x_faster_than_durable_plain the same with the baseline's file flushed to disk before its
+// rename, as the survey file is. Set TESSARA_BENCH_CSV_COPY to a path to keep a copy of the
 // report (to time other writers of the same rows by hand).
 void BM_CsvReport(benchmark::State &state)
 {

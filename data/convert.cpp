@@ -20,9 +20,9 @@ constexpr std::int64_t kMinVelocityImperialStored = 390;
 constexpr std::int64_t kMaxVelocityImperialStored = 3543;
 constexpr double kMicrometresPerInch = 25400;
 
-char gVelocityText[16];
-char gRefMinText[16];
-char gTempCompText[16];
+thread_local char gVelocityText[16];
+thread_local char gRefMinText[16];
+thread_local char gTempCompText[16];
 
 std::int32_t saturateToInt32(std::int64_t v)
 {

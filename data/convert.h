@@ -59,6 +59,7 @@ std::uint32_t CONVERT_ZELTimeToANSICTime(std::uint32_t gaugeTime);
 // --- velocity and other values ----------------------------------------------------------------
 
 double CONVERT_VelocityToDouble(std::uint16_t velocity, std::int32_t units);
+// The texts below live in a buffer of the calling thread, valid until its next call.
 const char *CONVERT_VelocityToString(std::uint16_t velocity, std::int32_t units);
 // Rounded to the stored form; saturates at 0 and 65535.
 std::uint16_t CONVERT_VelocityDoubleToUI16(double velocity, std::int32_t units);

@@ -61,7 +61,10 @@ void ShowFileNotWritten(const std::string &title, const std::string &path)
     MessagePopup(title, text);
 }
 
-AtomicFile::AtomicFile(std::string target) : target_(resolveTarget(target)) {}
+AtomicFile::AtomicFile(std::string target, Durability durability)
+    : target_(resolveTarget(target)), durability_(durability)
+{
+}
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -176,8 +179,7 @@ bool AtomicFile::commit()
         return false;
     }
     if (!failed_) flushBuffer();
-    // tmpfs and ext4 may take the data into the page cache and fail only here.
-    if (!failed_ && ::fsync(fd_) != 0) fail("cannot flush to disk", errno);
+    if (!failed_ && durability_ == Durability::Flushed && ::fsync(fd_) != 0) fail("cannot flush to disk", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && !failed_) fail("cannot close", errno);
@@ -205,9 +207,9 @@ void AtomicFile::discard()
 }
 
 AtomicWrite WriteFileAtomicallyStatus(const std::string &path, const void *data, std::size_t size,
-                                      std::string *error)
+                                      std::string *error, Durability durability)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, durability);
     AtomicWrite result = AtomicWrite::Done;
     if (!file.open())
         result = AtomicWrite::CannotCreate;
@@ -217,9 +219,10 @@ AtomicWrite WriteFileAtomicallyStatus(const std::string &path, const void *data,
     return result;
 }
 
-bool WriteFileAtomically(const std::string &path, const void *data, std::size_t size, std::string *error)
+bool WriteFileAtomically(const std::string &path, const void *data, std::size_t size, std::string *error,
+                         Durability durability)
 {
-    return WriteFileAtomicallyStatus(path, data, size, error) == AtomicWrite::Done;
+    return WriteFileAtomicallyStatus(path, data, size, error, durability) == AtomicWrite::Done;
 }
 
 } // namespace platform

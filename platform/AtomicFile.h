@@ -6,6 +6,13 @@
 //
 // QSaveFile is not enough here: for data smaller than its buffer its commit() does not notice a
 // flush that failed on a full disk, and puts an empty file in place of the target.
+//
+// Files that exist nowhere else (the survey, settings, lists, templates) reach the disk before
+// they replace the earlier file. Reports and exports, which the survey makes again at any time,
+// are written and checked the same way and replace the earlier file only when whole, but are not
+// waited for on their way to the disk: on a local disk a full or read-only file system shows in
+// the writes, a network file system's errors in the close, and ext4 writes a file out before it
+// replaces another by rename.
 
 #include <cstddef>
 #include <string>
@@ -13,9 +20,14 @@
 
 namespace platform {
 
+enum class Durability {
+    Flushed,  // on the disk before it replaces the earlier file
+    Written,  // written whole; the system takes it to the disk in its own time
+};
+
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string target);
+    explicit AtomicFile(std::string target, Durability durability = Durability::Flushed);
     ~AtomicFile();  // an uncommitted file is discarded
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -29,7 +41,8 @@ public:
     bool write(std::string_view text) { return write(text.data(), text.size()); }
     // Forgets what was written so far (the file starts again empty).
     bool truncate();
-    // Writes what is buffered, flushes it to the disk, closes and renames over the target.
+    // Writes what is buffered, flushes it to the disk (Durability::Flushed), closes and renames
+    // over the target.
     // False when any step failed; the target is then untouched and the temporary removed.
     bool commit();
     // Removes the temporary file; the target is untouched.
@@ -50,6 +63,7 @@ private:
     std::string temp_;
     std::string buffer_;
     std::string error_;
+    Durability durability_;
     int fd_ = -1;
     bool failed_ = false;
 };
@@ -57,17 +71,18 @@ private:
 // The whole file in one call: true when `path` now holds exactly these bytes. On false the
 // earlier file is untouched and `error` (when given) says why.
 bool WriteFileAtomically(const std::string &path, const void *data, std::size_t size,
-                         std::string *error = nullptr);
-inline bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::string *error = nullptr)
+                         std::string *error = nullptr, Durability durability = Durability::Flushed);
+inline bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::string *error = nullptr,
+                                Durability durability = Durability::Flushed)
 {
-    return WriteFileAtomically(path, bytes.data(), bytes.size(), error);
+    return WriteFileAtomically(path, bytes.data(), bytes.size(), error, durability);
 }
 
 // As WriteFileAtomically, telling a file that could not be created (no such folder, no right
 // to write there) from one that could not be written whole.
 enum class AtomicWrite { Done, CannotCreate, CannotWrite };
 AtomicWrite WriteFileAtomicallyStatus(const std::string &path, const void *data, std::size_t size,
-                                      std::string *error = nullptr);
+                                      std::string *error = nullptr, Durability durability = Durability::Flushed);
 
 // Why the last failed atomic write of this thread failed; empty when none has failed yet.
 const std::string &LastWriteError();

@@ -80,7 +80,7 @@ int BSCANEXPORT_ExportToCSV(const SurveyBScan *bscan)
     QBuffer buffer(&text);
     buffer.open(QIODevice::WriteOnly);
     BSCANEXPORT_WriteBScanFile(buffer, *bscan);
-    platform::AtomicFile file(path);
+    platform::AtomicFile file(path, platform::Durability::Written);
     int status = TSR_ERR_NONE;
     if (!file.open())
         status = TSR_ERR_FOPEN;

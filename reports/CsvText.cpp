@@ -155,7 +155,8 @@ namespace {
 thread_local const FileSession *gSession = nullptr;
 } // namespace
 
-FileSession::FileSession(const std::string &path) : path_(path), file_(path), previous_(gSession)
+FileSession::FileSession(const std::string &path)
+    : path_(path), file_(path, platform::Durability::Written), previous_(gSession)
 {
     openFailed_ = !file_.open();
     gSession = this;
@@ -168,6 +169,12 @@ bool FileSession::flushText()
     const bool ok = text_.size() == 0 || file_.write(text_.data(), text_.size());
     text_.clear();
     return ok;
+}
+
+bool FileSession::Write(const char *data, std::size_t size)
+{
+    if (openFailed_) return false;
+    return flushText() && (size == 0 || file_.write(data, size));
 }
 
 int FileSession::Commit()
@@ -194,7 +201,7 @@ int WriteFileBlock(const std::string &path, bool truncate, const std::function<v
         return block.finish() && !file.failed() ? TSR_ERR_NONE : TSR_ERR_FWRITE;
     }
     if (truncate) {
-        platform::AtomicFile file(path);
+        platform::AtomicFile file(path, platform::Durability::Written);
         if (!file.open()) return TSR_ERR_FOPEN;
         Block block([&file](const char *data, std::size_t size) { return file.write(data, size); });
         fill(block);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace csvtext {
 
@@ -33,6 +34,15 @@ enum class TimeStyle {
 // formats into it and takes what it wrote.
 class OutBuffer {
 public:
+    OutBuffer() = default;
+    OutBuffer(OutBuffer &&other) noexcept { *this = std::move(other); }
+    OutBuffer &operator=(OutBuffer &&other) noexcept
+    {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        cap_ = std::exchange(other.cap_, 0);
+        return *this;
+    }
     char *room(std::size_t n)
     {
         if (cap_ - size_ < n) grow(n);
@@ -158,6 +168,8 @@ public:
     // flush or the rename failed.
     int Commit();
     const std::string &ErrorString() const { return file_.errorString(); }
+    // Text written after the blocks so far, as it stands; false when it could not be written.
+    bool Write(const char *data, std::size_t size);
 
 private:
     friend int WriteFileBlock(const std::string &, bool, const std::function<void(Block &)> &);

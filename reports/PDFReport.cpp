@@ -542,7 +542,7 @@ std::int32_t PDFReport::GenerateFile(const std::string &path, std::int32_t)
     }
     lastError_.clear();
     return platform::WriteFileAtomically(path, document.constData(), static_cast<std::size_t>(document.size()),
-                                         &lastError_)
+                                         &lastError_, platform::Durability::Written)
                ? OK
                : ERR_WRITE;
 }

@@ -15,9 +15,14 @@
 #include <algorithm>
 #include <charconv>
 #include <compare>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
+#include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 using csvtext::Block;
@@ -501,25 +506,137 @@ std::string recordFilePath(const Survey &survey, int position, const std::string
 
 // A record's blocks in one pass over its points: with its details, the body is formatted first
 // (gathering the Max and Min readings the details show) and written after them.
+void recordText(Block &b, const SurveyGroup &g, bool tables, bool details)
+{
+    void (*body)(Block &, const SurveyGroup &, Extremes &) = measurementList;
+    if (tables && g.recordType == RECORD_TYPE_MULTIPOINT)
+        body = multipointTable;
+    else if (tables && g.recordType == RECORD_TYPE_GRID2D)
+        body = gridTable;
+    Extremes extremes;
+    if (!details) {
+        body(b, g, extremes);
+        return;
+    }
+    csvtext::OutBuffer text;
+    Block later(text, nullptr);
+    body(later, g, extremes);
+    recordDetails(b, g, extremes);
+    b.lit({text.data(), text.size()});
+}
+
 void recordBlocks(const std::string &path, const SurveyGroup &g, bool tables, bool details)
 {
-    csvtext::WriteFileBlock(path, false, [&](Block &b) {
-        void (*body)(Block &, const SurveyGroup &, Extremes &) = measurementList;
-        if (tables && g.recordType == RECORD_TYPE_MULTIPOINT)
-            body = multipointTable;
-        else if (tables && g.recordType == RECORD_TYPE_GRID2D)
-            body = gridTable;
-        Extremes extremes;
-        if (!details) {
-            body(b, g, extremes);
-            return;
+    csvtext::WriteFileBlock(path, false, [&](Block &b) { recordText(b, g, tables, details); });
+}
+
+// The text of whole records (details and body) for the one-file report, formatted on worker
+// threads in runs of consecutive records and handed to `write` in survey order as each run is
+// ready. Only a few runs per worker wait in memory, so a large survey never stands whole in
+// memory as text. False when `write` failed or a run could not be formatted (no memory); the
+// workers then stop at their next run.
+bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool tables,
+                         const std::function<bool(const char *, std::size_t)> &write)
+{
+    // Runs of about kRunLines lines: small enough to share out among the workers, large enough
+    // that handing them over costs nothing beside formatting them.
+    constexpr std::size_t kRunLines = 4096, kLinesPerRecord = 24;
+    std::vector<std::size_t> runStart{0};
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        lines += kLinesPerRecord + pointCount(*records[i]);
+        if (lines >= kRunLines && i + 1 < records.size()) {
+            runStart.push_back(i + 1);
+            lines = 0;
         }
+    }
+    runStart.push_back(records.size());
+    const std::size_t runs = runStart.size() - 1;
+    auto format = [&](std::size_t run, csvtext::OutBuffer &text) {
+        Block b(text, nullptr);
+        for (std::size_t i = runStart[run]; i < runStart[run + 1]; ++i) recordText(b, *records[i], tables, true);
+    };
+
+    const std::size_t workers = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, runs});
+    if (workers <= 1) {
         csvtext::OutBuffer text;
-        Block later(text, nullptr);
-        body(later, g, extremes);
-        recordDetails(b, g, extremes);
-        b.lit({text.data(), text.size()});
-    });
+        for (std::size_t run = 0; run < runs; ++run) {
+            text.clear();
+            format(run, text);
+            if (!write(text.data(), text.size())) return false;
+        }
+        return true;
+    }
+
+    struct Run {
+        csvtext::OutBuffer text;
+        bool ready = false, failed = false;
+    };
+    std::vector<Run> done(runs);
+    std::vector<csvtext::OutBuffer> spare;  // buffers already written, for the next runs
+    std::mutex mutex;
+    std::condition_variable readyChanged, roomChanged;
+    std::size_t next = 0, written = 0;
+    bool stop = false;
+    const std::size_t window = 4 * workers;
+    auto work = [&] {
+        for (;;) {
+            std::size_t run;
+            {
+                std::unique_lock lock(mutex);
+                roomChanged.wait(lock, [&] { return stop || next >= runs || next < written + window; });
+                if (stop || next >= runs) return;
+                run = next++;
+            }
+            csvtext::OutBuffer text;
+            {
+                std::lock_guard lock(mutex);
+                if (!spare.empty()) {
+                    text = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            bool failed = false;
+            try {
+                format(run, text);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[run].text = std::move(text);
+                done[run].ready = true;
+                done[run].failed = failed;
+            }
+            readyChanged.notify_all();
+        }
+    };
+
+    bool ok = true;
+    std::vector<std::jthread> pool;
+    pool.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work);
+    for (std::size_t run = 0; run < runs && ok; ++run) {
+        csvtext::OutBuffer text;
+        {
+            std::unique_lock lock(mutex);
+            readyChanged.wait(lock, [&] { return done[run].ready; });
+            text = std::move(done[run].text);
+            ok = !done[run].failed;
+        }
+        if (ok) ok = write(text.data(), text.size());
+        else LogPrintf("CSV report: not enough memory to format the records");
+        {
+            std::lock_guard lock(mutex);
+            written = run + 1;
+            stop = !ok;
+            text.clear();
+            spare.push_back(std::move(text));
+        }
+        roomChanged.notify_all();
+    }
+    pool.clear();  // joins the workers
+    return ok;
 }
 
 // One message for every file of a report that could not be written.
@@ -644,10 +761,12 @@ int REPORTCSV_WriteReport(const std::string &path, const Survey &survey, bool ta
     csvtext::FileSession session(path);
     int status = REPORTCSV_WriteSurveyDetails(path, survey);
     if (status == TSR_ERR_NONE) {
-        for (const SurveyGroup &g : survey.groups) {
-            if (g.lSize != SURVEYGROUP_LSIZE) continue;
-            recordBlocks(path, g, tables, true);
-        }
+        std::vector<const SurveyGroup *> records;
+        records.reserve(survey.groups.size());
+        for (const SurveyGroup &g : survey.groups)
+            if (g.lSize == SURVEYGROUP_LSIZE) records.push_back(&g);
+        writeRecordsInOrder(records, tables,
+                            [&session](const char *data, std::size_t size) { return session.Write(data, size); });
     }
     const int committed = session.Commit();
     if (status == TSR_ERR_NONE) status = committed;

@@ -1,7 +1,8 @@
 #pragma once
 // The survey CSV report: the survey details and, per record, the record details and its
 // measurements (as a list, or as tables for Grid 2D and Multipoint records), in one file or in
-// one file per record. Runs on the main thread and only reads the survey.
+// one file per record. Runs on the main thread and only reads the survey; the one-file report
+// formats its records on worker threads while it waits for them.
 //
 // Each block writer opens its file, writes its block in one go and closes it. The survey
 // details block is always a file's first block and starts the file afresh; the other blocks

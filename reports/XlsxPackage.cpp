@@ -1051,5 +1051,5 @@ int XlsxPackage::Save(const std::string &path)
     lastError_.clear();
     std::string bytes;
     if (!writeZip(parts_, bytes)) return XLSX_ERR_WRITE;
-    return platform::WriteFileAtomically(path, bytes, &lastError_) ? XLSX_OK : XLSX_ERR_WRITE;
+    return platform::WriteFileAtomically(path, bytes, &lastError_, platform::Durability::Written) ? XLSX_OK : XLSX_ERR_WRITE;
 }

@@ -393,6 +393,56 @@ TEST(FullDiskFlows, FailedSaveKeepsTheSurveyUnsavedForTheNextQuestion)
     platform::PLATFORM_SetPopupResponder(nullptr);
 }
 
+// A CSV report larger than the room left, its records formatted on several threads at once: the
+// file system fills part-way through, the report says so, the earlier report stays and nothing
+// is left beside it. On ext4 too, which takes writes before it finds blocks for them: reports do
+// not wait for the disk, so the writes themselves must show that it is full.
+class LargeCsvReport : public ::testing::TestWithParam<fullfs::FsKind> {};
+
+TEST_P(LargeCsvReport, FailsPartWayAndKeepsTheEarlierReport)
+{
+    if (const std::string why = fullfs::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    SmallFs fs(16 << 20, GetParam());
+    if (!fs.ok() && GetParam() == fullfs::FsKind::Ext4) GTEST_SKIP() << fs.error();
+    ASSERT_TRUE(fs.ok()) << fs.error();
+
+    Survey survey;
+    std::strcpy(survey.info.filename, "plant.dat");
+    for (int r = 0; r < 300; ++r) {
+        SurveyGroup g{};
+        g.lSize = SURVEYGROUP_LSIZE;
+        std::snprintf(g.name, sizeof g.name, "Line %d", r);
+        g.recordType = RECORD_TYPE_LINEAR;
+        g.gaugeInfo.gaugeType = 6;
+        g.mpoints = std::make_shared<std::vector<SurveyMPoint>>();
+        g.userFields = std::make_shared<std::vector<SurveyUserField>>();
+        for (int i = 0; i < 150; ++i) {
+            SurveyMPoint p{};
+            p.lSize = SURVEYMPOINT_LSIZE;
+            std::snprintf(p.name, sizeof p.name, "P%d", i + 1);
+            p.valueType = VALUE_TYPE_VALID;
+            p.measurement = reading(3000 + r + i);
+            g.mpoints->push_back(p);
+        }
+        survey.groups.push_back(std::move(g));
+    }
+    const std::string target = fs.file("report.csv");
+    ASSERT_EQ(REPORTCSV_WriteReport(target, survey, false), 0);
+    const std::string whole = testsupport::ReadFile(target);
+    ASSERT_GT(whole.size(), 1500000u);
+
+    ASSERT_TRUE(fs.FillLeaving(whole.size() / 3));
+    std::string reason;
+    EXPECT_EQ(REPORTCSV_WriteReport(target, survey, false, &reason), TSR_ERR_FWRITE);
+    EXPECT_NE(reason.find("No space"), std::string::npos) << reason;
+    EXPECT_TRUE(testsupport::ReadFile(target) == whole) << "the earlier report was changed";
+    EXPECT_EQ(fs.Names(), std::vector<std::string>{"report.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, LargeCsvReport,
+                         ::testing::Values(fullfs::FsKind::Tmpfs, fullfs::FsKind::Ext4),
+                         [](const auto &info) { return info.param == fullfs::FsKind::Ext4 ? "ext4" : "tmpfs"; });
+
 // The helper itself, on the cases the writers share.
 TEST(AtomicFileOnSmallFs, LargeFileFailsPartWayAndLeavesNothing)
 {

@@ -1,8 +1,10 @@
 #pragma once
-// A small tmpfs of the test's own, mounted in the private mount namespace that
-// tests/support/private-mounts.sh runs the test program in. It can be filled to the last byte or
-// made read-only, so writers meet a real full or read-only file system, not a stand-in.
+// A small tmpfs (or ext4 on a loop device) of the test's own, mounted in the private mount
+// namespace that tests/support/private-mounts.sh runs the test program in. It can be filled to
+// the last byte or made read-only, so writers meet a real full or read-only file system, not a
+// stand-in.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fullfs {
@@ -26,13 +29,29 @@ inline std::string Unavailable()
     return {};
 }
 
+enum class FsKind { Tmpfs, Ext4 };
+
 class SmallFs {
 public:
-    explicit SmallFs(std::size_t bytes)
+    // ext4 keeps a file's blocks unallocated until it writes them out, unlike tmpfs: a writer
+    // that does not wait for the disk must still see a full one. Its image lives in /tmp and is
+    // mounted through mount(8)'s loop option; where loop devices are not offered, ok() is false.
+    explicit SmallFs(std::size_t bytes, FsKind kind = FsKind::Tmpfs)
     {
         char tmpl[] = "/tmp/tessara-smallfs-XXXXXX";
         if (!::mkdtemp(tmpl)) return;
         path_ = tmpl;
+        if (kind == FsKind::Ext4) {
+            image_ = path_ + ".img";
+            const int fd = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const bool sized = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+            if (fd >= 0) ::close(fd);
+            const std::string make = "mkfs.ext4 -q -F -m 0 " + image_ + " >/dev/null 2>&1 && mount -o loop " +
+                                     image_ + " " + path_ + " >/dev/null 2>&1";
+            mounted_ = sized && std::system(make.c_str()) == 0;
+            if (!mounted_) error_ = "cannot make and mount an ext4 image on a loop device";
+            return;
+        }
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
         mounted_ = ::mount("tessara-small", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
         if (!mounted_) error_ = std::strerror(errno);
@@ -41,6 +60,7 @@ public:
     {
         if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
         if (!path_.empty()) ::rmdir(path_.c_str());
+        if (!image_.empty()) ::unlink(image_.c_str());
     }
     SmallFs(const SmallFs &) = delete;
     SmallFs &operator=(const SmallFs &) = delete;
@@ -66,6 +86,30 @@ public:
         }
         ::close(fd);
         return err == ENOSPC;
+    }
+    // Writes a filler file until at most `room` bytes are left free.
+    bool FillLeaving(std::size_t room)
+    {
+        const int fd = ::open(file(kFiller).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        std::vector<char> chunk(64 * 1024, 'f');
+        bool ok = true;
+        for (;;) {
+            struct statvfs st{};
+            if (::statvfs(path_.c_str(), &st) != 0) {
+                ok = false;
+                break;
+            }
+            const std::size_t left = static_cast<std::size_t>(st.f_bavail) * st.f_frsize;
+            if (left <= room) break;
+            const std::size_t n = std::min(chunk.size(), left - room);
+            if (::write(fd, chunk.data(), n) < 0) {
+                ok = errno == ENOSPC;
+                break;
+            }
+        }
+        ::close(fd);
+        return ok;
     }
     bool MakeReadOnly()
     {
@@ -97,6 +141,7 @@ public:
 
 private:
     std::string path_;
+    std::string image_;
     std::string error_;
     bool mounted_ = false;
 };

@@ -571,7 +571,8 @@ TEST_F(ReportCSV, ListLinesShowEveryColumnInBothUnits)
 }
 
 // A report larger than the writer's megabyte buffer reads the same as its blocks written one by
-// one, in both layouts.
+// one, in both layouts: one record larger than the buffer, and hundreds of records of every kind
+// (formatted in runs on several threads) in their survey order, each with its own Max and Min.
 TEST_F(ReportCSV, LargeReportIsWrittenWhole)
 {
     Survey survey = smallSurvey();
@@ -584,6 +585,18 @@ TEST_F(ReportCSV, LargeReportIsWrittenWhole)
     big.dimension1 = 40;
     big.dimension2 = 30;
     survey.groups.insert(survey.groups.begin() + 1, big);
+    const Survey small = smallSurvey();
+    for (int k = 0; k < 400; ++k) {
+        SurveyGroup g = small.groups[static_cast<std::size_t>(k % 4)];
+        platform::copyText(g.name, ("R" + std::to_string(k)).c_str());
+        std::vector<SurveyMPoint> more = *g.mpoints;
+        for (int i = 0; i < k % 97; ++i) {
+            more.push_back(point(("Q" + std::to_string(i)).c_str(), 1 + i % 4, kTime10mm + k * 3 + i, i % 3, i % 2, i % 2));
+            more.back().measurement.units = k % 2;
+        }
+        g.mpoints = std::make_shared<std::vector<SurveyMPoint>>(std::move(more));
+        survey.groups.push_back(g);
+    }
     for (bool tables : {false, true}) {
         SCOPED_TRACE(tables ? "tables" : "list");
         OutFolder out;
