@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 using csvtext::Block;
 using csvtext::field;
 
@@ -530,6 +532,17 @@ void recordBlocks(const std::string &path, const SurveyGroup &g, bool tables, bo
     csvtext::WriteFileBlock(path, false, [&](Block &b) { recordText(b, g, tables, details); });
 }
 
+// The processors this process may run on (a container or taskset may allow fewer than the
+// machine has).
+std::size_t processorsToUse()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The text of whole records (details and body) for the one-file report, formatted on worker
 // threads in runs of consecutive records and handed to `write` in survey order as each run is
 // ready. Only a few runs per worker wait in memory, so a large survey never stands whole in
@@ -557,7 +570,7 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
         for (std::size_t i = runStart[run]; i < runStart[run + 1]; ++i) recordText(b, *records[i], tables, true);
     };
 
-    const std::size_t workers = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, runs});
+    const std::size_t workers = std::min<std::size_t>({processorsToUse(), 8, runs});
     if (workers <= 1) {
         csvtext::OutBuffer text;
         for (std::size_t run = 0; run < runs; ++run) {
