@@ -138,6 +138,46 @@ public:
         tree->resizeColumnToContents(column);
         m_measuring = false;
     }
+    // The width a column of a flat tree needs to show every text whole (and its heading), as
+    // fitToContents finds it, without laying out every text: a line of Latin-1 text is no wider
+    // than its characters' advances added up, so those come from a table and only the widest
+    // text, and texts that may stand taller, are laid out by the style.
+    int contentsWidth(QTreeWidget *tree, int column)
+    {
+        const QFont font = tree->font();
+        const QFontMetrics metrics(font);
+        if (m_advanceFont != font || m_advance.empty()) {
+            m_advance.resize(256);
+            for (int c = 0; c < 256; ++c) m_advance[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+            m_advanceFont = font;
+        }
+        const QAbstractItemModel *model = tree->model();
+        int width = 0, widest = 0, widestRow = -1;
+        m_measuring = true;
+        for (int r = 0, rows = tree->topLevelItemCount(); r < rows; ++r) {
+            const QString text = tree->topLevelItem(r)->text(column);
+            if (text.isEmpty()) continue;
+            if (mayStandTaller(text)) {
+                width = std::max(width, tree->sizeHintForIndex(model->index(r, column)).width());
+                continue;
+            }
+            int advance = 0;
+            for (const QChar c : text) advance += m_advance[c.unicode()];
+            if (advance > widest) {
+                widest = advance;
+                widestRow = r;
+            }
+        }
+        if (widestRow >= 0) {
+            // The style's margins around a text, from the layout of the widest one.
+            const QModelIndex index = model->index(widestRow, column);
+            const int laidOut = tree->sizeHintForIndex(index).width();
+            width = std::max(width, laidOut - metrics.horizontalAdvance(index.data().toString()) + widest);
+        }
+        m_measuring = false;
+        if (column == 0 && tree->rootIsDecorated()) width += tree->indentation();
+        return std::max(width, tree->header()->isHidden() ? 0 : tree->header()->sectionSizeHint(column));
+    }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -153,6 +193,8 @@ private:
     bool m_measuring = false;
     mutable QFont m_font;
     mutable int m_lineHeight = -1;
+    QFont m_advanceFont;
+    std::vector<int> m_advance;  // Latin-1 characters' advances in m_advanceFont
 };
 
 void setHeaders(QTreeWidget *tree, const Column *cols, int n, int marked)
@@ -184,11 +226,14 @@ void fitColumns(QTreeWidget *tree, const Column *cols, int n)
 {
     auto *delegate = dynamic_cast<RowDelegate *>(tree->itemDelegate());
     for (int i = 0; i < n; ++i) {
-        if (delegate)
-            delegate->fitToContents(tree, i);
-        else
+        int width = 0;
+        if (delegate) {
+            width = delegate->contentsWidth(tree, i);
+        } else {
             tree->resizeColumnToContents(i);
-        tree->setColumnWidth(i, std::clamp(tree->columnWidth(i), cols[i].width, std::max(cols[i].width, 250)));
+            width = tree->columnWidth(i);
+        }
+        tree->setColumnWidth(i, std::clamp(width, cols[i].width, std::max(cols[i].width, 250)));
     }
 }
 

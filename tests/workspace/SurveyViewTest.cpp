@@ -264,6 +264,38 @@ TEST_F(SurveyViewTest, ADoubleClickOnAHeaderDividerFitsTheColumnToItsTexts)
     EXPECT_EQ(points().columnWidth(1), plain.columnWidth(1));
 }
 
+// The record tree widens its columns to what their texts need (up to 250 pixels) without laying
+// out every text: never narrower than a plain tree's fit of the same texts, in whatever letters.
+TEST_F(SurveyViewTest, RecordColumnsAreAsWideAsTheirWidestText)
+{
+    const char *names[] = {"WWWWWWWWWWWW", "iiiiiiiiiiiiiiiiiiii", "Line 7", "Ølfjord tank", "Ωmega"};
+    const char *comments[] = {"short", "two\nlines that are longer", "", "ÆØÅ æøå", "x"};
+    for (int i = 0; i < 5; ++i) {
+        SurveyGroup g{};
+        std::strcpy(g.name, QString::fromUtf8(names[i]).toLocal8Bit().constData());
+        std::strcpy(g.comments, QString::fromUtf8(comments[i]).toLocal8Bit().constData());
+        g.createTime = 3918285240u + 86400u * 40u * static_cast<unsigned>(i);
+        g.gaugeInfo.serialNumber = 1u << (6 * i);
+        SURVEY_GroupInsert(&g);
+    }
+    refresh();
+    QTreeWidget plain;
+    plain.setFont(records().font());
+    plain.setColumnCount(10);
+    plain.setRootIsDecorated(records().rootIsDecorated());
+    plain.setHeaderItem(records().headerItem()->clone());
+    for (QTreeWidgetItemIterator it(&records()); *it; ++it) {
+        auto *row = new QTreeWidgetItem(&plain);
+        for (int c = 0; c < 10; ++c) row->setText(c, (*it)->text(c));
+    }
+    for (int c = 0; c < 10; ++c) {
+        plain.resizeColumnToContents(c);
+        const int fit = plain.columnWidth(c);
+        EXPECT_GE(records().columnWidth(c), std::min(fit, 250)) << "column " << c << " clips " << column(records(), c)[0];
+        EXPECT_LE(records().columnWidth(c), std::max(fit + 2, 250)) << "column " << c;
+    }
+}
+
 TEST_F(SurveyViewTest, HeaderClicksToggleTheSortAndMarkOneHeader)
 {
     addRecord("b");
