@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +54,58 @@ mode_t currentUmask()
 
 thread_local std::string tLastError;
 
+// The blocks of a replaced file are given back when its last reference goes, and for a large file
+// that takes milliseconds (its pages dropped, its blocks freed), which the rename would spend
+// before it returns. Holding the earlier file open across the rename lets a thread of its own do
+// that work afterwards.
+int holdEarlierFile(const std::string &target)
+{
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (1 << 20)) return -1;
+    return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// Earlier files being let go. Never destroyed: a releasing thread may outlive main().
+struct Releases {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+};
+Releases &releases()
+{
+    static Releases *r = new Releases;
+    return *r;
+}
+
+void releaseLater(int fd)
+{
+    if (fd < 0) return;
+    Releases &r = releases();
+    {
+        std::lock_guard lock(r.mutex);
+        ++r.pending;
+    }
+    auto release = [fd, &r] {
+        ::close(fd);
+        std::lock_guard lock(r.mutex);
+        --r.pending;
+        r.done.notify_all();
+    };
+    try {
+        std::thread(release).detach();
+    } catch (const std::system_error &) {
+        release();
+    }
+}
+
+// The next file waits until the files it replaced before are let go, so their space is free.
+void waitForReleases()
+{
+    Releases &r = releases();
+    std::unique_lock lock(r.mutex);
+    r.done.wait(lock, [&r] { return r.pending == 0; });
+}
+
 } // namespace
 
 const std::string &LastWriteError() { return tLastError; }
@@ -80,6 +136,7 @@ void AtomicFile::fail(const char *what, int err)
 bool AtomicFile::open()
 {
     discard();
+    waitForReleases();
     failed_ = false;
     error_.clear();
     if (target_.empty()) {
@@ -183,7 +240,9 @@ bool AtomicFile::commit()
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && !failed_) fail("cannot close", errno);
+    const int earlier = failed_ ? -1 : holdEarlierFile(target_);
     if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace the file", errno);
+    releaseLater(earlier);
     if (failed_) {
         ::unlink(temp_.c_str());
         temp_.clear();

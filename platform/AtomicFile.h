@@ -33,7 +33,9 @@ public:
     AtomicFile &operator=(const AtomicFile &) = delete;
 
     // Creates the temporary file in the target's folder; false (with errorString) when it
-    // cannot be created.
+    // cannot be created. A large earlier file that a commit replaced is let go on a thread of
+    // its own (freeing it takes milliseconds); open() first waits for those, so their space is
+    // free again.
     bool open();
     // Buffers the bytes and writes them on in large pieces; false once any write has failed
     // (later writes are ignored).

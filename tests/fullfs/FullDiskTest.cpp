@@ -38,6 +38,9 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <dirent.h>
+#include <unistd.h>
 #include <vector>
 
 using fullfs::SmallFs;
@@ -462,6 +465,43 @@ TEST(AtomicFileOnSmallFs, LargeFileFailsPartWayAndLeavesNothing)
     EXPECT_NE(f.errorString().find("No space"), std::string::npos) << f.errorString();
     EXPECT_EQ(testsupport::ReadFile(target), "old");
     EXPECT_EQ(fs.Names(), std::vector<std::string>{"big.bin"});
+}
+
+// Replacing a large file hands the earlier one to a thread of its own to be let go; the next
+// file waits for that, so a file system with room for two copies takes one replacement after
+// another, and in the end no descriptor stays open and the space is back.
+TEST(AtomicFileOnSmallFs, ReplacedLargeFileIsLetGo)
+{
+    if (const std::string why = fullfs::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    SmallFs fs(7 << 20);
+    ASSERT_TRUE(fs.ok()) << fs.error();
+    auto openDescriptors = [] {
+        int n = 0;
+        if (DIR *d = ::opendir("/proc/self/fd")) {
+            while (::readdir(d)) ++n;
+            ::closedir(d);
+        }
+        return n;
+    };
+    auto freeBytes = [&fs] {
+        struct statvfs st{};
+        return ::statvfs(fs.path().c_str(), &st) == 0 ? static_cast<std::size_t>(st.f_bavail) * st.f_frsize : 0;
+    };
+    const std::string target = fs.file("survey.dat");
+    const std::size_t emptyFs = freeBytes();
+    const int descriptors = openDescriptors();
+    for (char fill : {'a', 'b', 'c', 'd'}) {
+        const std::string bytes(3 << 20, fill);
+        ASSERT_TRUE(platform::WriteFileAtomically(target, bytes)) << fill << ": " << platform::LastWriteError();
+        EXPECT_TRUE(testsupport::ReadFile(target) == bytes) << fill;
+    }
+    // The next file to be written waits for the last earlier one.
+    platform::AtomicFile next(fs.file("next.dat"));
+    ASSERT_TRUE(next.open());
+    next.discard();
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_GE(freeBytes() + (3u << 20) + 65536, emptyFs);
+    EXPECT_EQ(fs.Names(), std::vector<std::string>{"survey.dat"});
 }
 
 } // namespace
