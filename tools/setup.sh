@@ -56,7 +56,7 @@ case "$mode" in
     # The threaded tests once more under ThreadSanitizer (this build defines only those).
     tsan_start=$SECONDS
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_SANITIZE=thread -DTESSARA_BENCH=OFF >/dev/null
-    cmake --build build-tsan -j "$jobs" --target test_data test_link test_gaugefiles test_workspace test_mainwindow
+    cmake --build build-tsan -j "$jobs"
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" | tee build-tsan/ctest-summary.log
     echo "ThreadSanitizer build and tests: $((SECONDS - tsan_start)) s"
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh ci; fi
