@@ -22,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -570,8 +571,7 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
         for (std::size_t i = runStart[run]; i < runStart[run + 1]; ++i) recordText(b, *records[i], tables, true);
     };
 
-    const std::size_t workers = std::min<std::size_t>({processorsToUse(), 8, runs});
-    if (workers <= 1) {
+    auto alone = [&] {
         csvtext::OutBuffer text;
         for (std::size_t run = 0; run < runs; ++run) {
             text.clear();
@@ -579,7 +579,9 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
             if (!write(text.data(), text.size())) return false;
         }
         return true;
-    }
+    };
+    const std::size_t workers = std::min<std::size_t>({processorsToUse(), 8, runs});
+    if (workers <= 1) return alone();
 
     struct Run {
         csvtext::OutBuffer text;
@@ -627,8 +629,27 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
 
     bool ok = true;
     std::vector<std::jthread> pool;
-    pool.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work);
+    // However this function ends, the workers are told to stop before they are joined.
+    struct StopWorkers {
+        std::mutex &mutex;
+        std::condition_variable &roomChanged;
+        bool &stop;
+        ~StopWorkers()
+        {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            roomChanged.notify_all();
+        }
+    } stopWorkers{mutex, roomChanged, stop};
+    try {
+        pool.reserve(workers);
+        for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work);
+    } catch (const std::system_error &) {
+        // The threads that started share the runs out; with none, this thread formats them.
+        if (pool.empty()) return alone();
+    }
     for (std::size_t run = 0; run < runs && ok; ++run) {
         csvtext::OutBuffer text;
         {
@@ -648,7 +669,6 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
         }
         roomChanged.notify_all();
     }
-    pool.clear();  // joins the workers
     return ok;
 }
 
