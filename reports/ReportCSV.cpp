@@ -793,17 +793,19 @@ int REPORTCSV_WriteReport(const std::string &path, const Survey &survey, bool ta
     // failed report never leaves a partial file or spoils an earlier one.
     csvtext::FileSession session(path);
     int status = REPORTCSV_WriteSurveyDetails(path, survey);
+    bool whole = true;
     if (status == TSR_ERR_NONE) {
         std::vector<const SurveyGroup *> records;
         records.reserve(survey.groups.size());
         for (const SurveyGroup &g : survey.groups)
             if (g.lSize == SURVEYGROUP_LSIZE) records.push_back(&g);
-        writeRecordsInOrder(records, tables,
-                            [&session](const char *data, std::size_t size) { return session.Write(data, size); });
+        whole = writeRecordsInOrder(records, tables,
+                                    [&session](const char *data, std::size_t size) { return session.Write(data, size); });
     }
-    const int committed = session.Commit();
+    // A report whose records could not all be formatted is not committed.
+    const int committed = whole ? session.Commit() : TSR_ERR_FWRITE;
     if (status == TSR_ERR_NONE) status = committed;
-    if (status != TSR_ERR_NONE && reason) *reason = session.ErrorString();
+    if (status != TSR_ERR_NONE && reason) *reason = session.ErrorString().empty() && !whole ? "not enough memory" : session.ErrorString();
     return status;
 }
 
