@@ -230,6 +230,15 @@ void labelledNumber(Block &b, std::string_view label, long long n)
     b.text(cell);
 }
 
+// A table's heading cells: the label and 1 to n, separated by commas.
+void labelledNumbers(Block &b, std::string_view label, int n)
+{
+    for (int i = 1; i <= n; ++i) {
+        labelledNumber(b, label, i);
+        if (i < n) b.lit(",");
+    }
+}
+
 // The product of a record's dimensions as text; 128 bits hold any three 32-bit factors, so odd
 // dimensions read from a file still give the true product.
 std::string productText(std::initializer_list<std::int32_t> factors)
@@ -300,6 +309,15 @@ private:
     std::vector<CellEntry> entries_;
     std::size_t next_ = 0;
 };
+
+// A table's row of n cells, the i-th (from 0) at keyOf(i), separated by commas.
+template <typename KeyOf> void cellRow(Block &b, CellTexts &cells, int n, KeyOf keyOf)
+{
+    for (int i = 0; i < n; ++i) {
+        cells.write(b, keyOf(i));
+        if (i + 1 < n) b.lit(",");
+    }
+}
 
 void recordDetails(Block &b, const SurveyGroup &g, const Extremes &extremes)
 {
@@ -421,20 +439,14 @@ void gridTable(Block &b, const SurveyGroup &g, Extremes &extremes)
     }, extremes);
 
     b.lit(",,,,,,,,,");
-    for (int c = 1; c <= columns; ++c) {
-        labelledNumber(b, colLabel, c);
-        if (c < columns) b.lit(",");
-    }
+    labelledNumbers(b, colLabel, columns);
     // A table without columns still ends its lines.
     b.lit("\r");
     for (int r = 1; r <= rows; ++r) {
         b.lit(",,,,,,,,");
         labelledNumber(b, rowLabel, r);
         b.lit(",");
-        for (int c = 1; c <= columns; ++c) {
-            cells.write(b, CellKey{r - 1, c - 1, 0});
-            if (c < columns) b.lit(",");
-        }
+        cellRow(b, cells, columns, [r](int c) { return CellKey{r - 1, c, 0}; });
         b.lit("\r");
     }
 }
@@ -456,19 +468,13 @@ void multipointTable(Block &b, const SurveyGroup &g, Extremes &extremes)
         labelledNumber(b, levelLabel, l);
         b.lit("\r");
         b.lit(",,,,,,,,,,");
-        for (int p = 1; p <= points; ++p) {
-            labelledNumber(b, pointLabel, p);
-            if (p < points) b.lit(",");
-        }
+        labelledNumbers(b, pointLabel, points);
         b.lit("\r");
         for (int q = 1; q <= positions; ++q) {
             b.lit(",,,,,,,,,");
             labelledNumber(b, positionLabel, q);
             b.lit(",");
-            for (int p = 1; p <= points; ++p) {
-                cells.write(b, CellKey{l - 1, q - 1, p - 1});
-                if (p < points) b.lit(",");
-            }
+            cellRow(b, cells, points, [l, q](int p) { return CellKey{l - 1, q - 1, p}; });
             b.lit("\r");
         }
         b.lit(",,,,,,,,,,\r");

@@ -78,6 +78,20 @@ bool processUntil(const std::function<bool()> &done, int ms = 10000)
     return true;
 }
 
+// The emulated gauge streaming statuses on kComPort, and the program started with its popups
+// scripted and that port chosen for the gauge.
+void startWithStreamingGauge(emu::GaugeEmulator &gauge, std::shared_ptr<testsupport::ScriptedPopups> &popups)
+{
+    ASSERT_TRUE(gauge.open());
+    gauge.setFamily(std::make_unique<StatusStream>());
+    gauge.start();
+    setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), gauge.devicePath().c_str(), 1);
+    ASSERT_EQ(APP_StartUp(), 0);
+    popups = testsupport::InstallScriptedPopups();
+    RXMSGHANDLER_RegisterDecoder(kGaugeType, decodeStatus);
+    APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
+}
+
 std::vector<std::string> column(QTreeWidget &tree, int col)
 {
     std::vector<std::string> out;
@@ -90,15 +104,8 @@ std::vector<std::string> column(QTreeWidget &tree, int col)
 TEST(EndToEnd, LogReadingsFromALiveGaugeSaveAndOpenAgain)
 {
     emu::GaugeEmulator gauge;
-    ASSERT_TRUE(gauge.open());
-    gauge.setFamily(std::make_unique<StatusStream>());
-    gauge.start();
-    setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), gauge.devicePath().c_str(), 1);
-
-    ASSERT_EQ(APP_StartUp(), 0);
-    auto popups = testsupport::InstallScriptedPopups();
-    RXMSGHANDLER_RegisterDecoder(kGaugeType, decodeStatus);
-    APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
+    std::shared_ptr<testsupport::ScriptedPopups> popups;
+    ASSERT_NO_FATAL_FAILURE(startWithStreamingGauge(gauge, popups));
     MAINMENU_Connect_UpdateMenuItemsByGaugeType(kGaugeType);
     MainPanelUI &p = *ghMainPanel;
     // The new record's dialog is accepted as offered; the new survey's details are cancelled.
@@ -147,15 +154,8 @@ TEST(EndToEnd, LogReadingsFromALiveGaugeSaveAndOpenAgain)
 TEST(EndToEnd, CompactViewKeepsFollowingTheGaugeAfterAReconnect)
 {
     emu::GaugeEmulator gauge;
-    ASSERT_TRUE(gauge.open());
-    gauge.setFamily(std::make_unique<StatusStream>());
-    gauge.start();
-    setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), gauge.devicePath().c_str(), 1);
-
-    ASSERT_EQ(APP_StartUp(), 0);
-    auto popups = testsupport::InstallScriptedPopups();
-    RXMSGHANDLER_RegisterDecoder(kGaugeType, decodeStatus);
-    APPSETTINGS_SetConnectionSettings(kComPort, 115200, kGaugeType);
+    std::shared_ptr<testsupport::ScriptedPopups> popups;
+    ASSERT_NO_FATAL_FAILURE(startWithStreamingGauge(gauge, popups));
     APPSETTINGS_SetGaugeOptions(kGaugeType, APPSETTINGS_GetGaugeOptions());
     MAINMENU_Connect_UpdateMenuItemsByGaugeType(kGaugeType);
     MainPanelUI &p = *ghMainPanel;

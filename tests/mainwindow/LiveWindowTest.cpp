@@ -51,15 +51,13 @@ GaugeStatus liveStatus()
     return s;
 }
 
-} // namespace
-
-TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
+// The main window loaded, shown and live for a connected gauge of this type, ready for statuses.
+void showLiveWindow(int gaugeType)
 {
     ASSERT_TRUE(MAINPANEL_LoadPanels());
     APPSETTINGS_SetDefaults();
-    // A gauge type whose options show the live thickness and A-scan.
-    APPSETTINGS_SetConnectionSettings(3, 115200, 1);
-    APPSETTINGS_SetGaugeOptions(1, APPSETTINGS_GetGaugeOptions());
+    APPSETTINGS_SetConnectionSettings(3, 115200, gaugeType);
+    APPSETTINGS_SetGaugeOptions(gaugeType, APPSETTINGS_GetGaugeOptions());
     MAINPANEL_SetColourScheme();
     MAINPANEL_Resize({900, 600, 0, 0});
     MAINPANEL_InstallLiveHooks();
@@ -69,9 +67,16 @@ TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
     PANELDATA_Init(0, 5920);
     ASSERT_EQ(UIUpdateTSQ_Create(), 0);
     MAINPANEL_Display();
-
     PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
     PANELDATA_SetUIMode(UI_MODE_LIVE);
+}
+
+} // namespace
+
+TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
+{
+    // A gauge type whose options show the live thickness and A-scan.
+    ASSERT_NO_FATAL_FAILURE(showLiveWindow(1));
     const GaugeStatus status = liveStatus();
     ASSERT_EQ(UIUpdateTSQ_WriteMessage(&status), 0);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -118,21 +123,7 @@ TEST(LiveWindow, RepeatedStatusesLeaveTheControlsAsTheyAre)
     };
     for (const int gaugeType : {1, 6}) {  // with and without live thickness
         SCOPED_TRACE(gaugeType);
-        ASSERT_TRUE(MAINPANEL_LoadPanels());
-        APPSETTINGS_SetDefaults();
-        APPSETTINGS_SetConnectionSettings(3, 115200, gaugeType);
-        APPSETTINGS_SetGaugeOptions(gaugeType, APPSETTINGS_GetGaugeOptions());
-        MAINPANEL_SetColourScheme();
-        MAINPANEL_Resize({900, 600, 0, 0});
-        MAINPANEL_InstallLiveHooks();
-        ASCAN_InitAScanGraphs();
-        SURVEY_CreateDefaultBlankSurvey();
-        SURVEYVIEW_Init();
-        PANELDATA_Init(0, 5920);
-        ASSERT_EQ(UIUpdateTSQ_Create(), 0);
-        MAINPANEL_Display();
-        PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
-        PANELDATA_SetUIMode(UI_MODE_LIVE);
+        ASSERT_NO_FATAL_FAILURE(showLiveWindow(gaugeType));
 
         GaugeStatus status = liveStatus();
         status.sGaugeInfo.gaugeType = gaugeType;
