@@ -29,71 +29,159 @@ void FrameAssembler::reset()
 {
     m_fill = 0;
     m_resyncing = false;
-}
-
-void FrameAssembler::setBaudRate(int baudRate)
-{
-    m_byteSeconds = baudRate > 0 ? kBitsPerByte / baudRate : 0.0;
+    forgetInner();
+    m_setAside.clear();
 }
 
 void FrameAssembler::feed(std::span<const std::uint8_t> bytes, Sink &sink, double now)
 {
+    if (bytes.empty()) return;
+    m_lastBytesAt = now;
     while (!bytes.empty()) {
         if (m_fill == 0) {
+            if (!m_setAside.empty()) feedSetAside(bytes, sink);
             // Nothing held: parse straight from the caller's bytes and keep only the unfinished
             // tail, which is always shorter than the largest frame.
+            forgetInner();
             const std::size_t used = parse(bytes.data(), bytes.size(), sink);
             const std::size_t rest = bytes.size() - used;
             assert(rest < kCapacity);
             std::memcpy(m_buffer.data(), bytes.data() + used, rest);
             m_fill = rest;
-            m_heldSince = now;
             return;
         }
         const std::size_t n = std::min(kCapacity - m_fill, bytes.size());
+        if (!m_setAside.empty()) feedSetAside(bytes.first(n), sink);
         std::memcpy(m_buffer.data() + m_fill, bytes.data(), n);
         m_fill += n;
         bytes = bytes.subspan(n);
-        parseHeld(0, sink, now);
+        parseHeld(0, sink);
     }
 }
 
-void FrameAssembler::parseHeld(std::size_t from, Sink &sink, double now)
+void FrameAssembler::parseHeld(std::size_t from, Sink &sink)
 {
+    if (from > 0) forgetInner();  // another candidate from here on
     const std::size_t used = from + parse(m_buffer.data() + from, m_fill - from, sink);
-    if (used == 0) return;  // still the same unfinished frame: its deadline stands
+    if (used == 0) return;  // still the same unfinished frame
     std::memmove(m_buffer.data(), m_buffer.data() + used, m_fill - used);
     m_fill -= used;
-    m_heldSince = now;
     assert(m_fill < kCapacity);
 }
 
 double FrameAssembler::deadline() const
 {
-    if (m_fill == 0 || m_byteSeconds <= 0.0) return std::numeric_limits<double>::infinity();
-    std::size_t frameBytes = TESSARAV3_LONG_RECORD_LENGTH;
-    if (m_generation == LinkGeneration::TessaraV4) {
-        frameBytes = TESSARAV4_HEADER_LENGTH;
-        if (m_fill >= TESSARAV4_HEADER_LENGTH)  // held only with a length in range
-            frameBytes = static_cast<std::size_t>(m_buffer[TESSARAV4_OFFSET_LENGTH]) |
-                         static_cast<std::size_t>(m_buffer[TESSARAV4_OFFSET_LENGTH + 1]) << 8;
-    }
-    const double wait = kDeadlineSlackSeconds +
-                        kDeadlineFrameTimes * static_cast<double>(frameBytes) * m_byteSeconds;
-    return m_heldSince + std::min(wait, kDeadlineMaxSeconds);
+    if (m_fill == 0 && m_setAside.empty()) return std::numeric_limits<double>::infinity();
+    return m_lastBytesAt + kQuietSeconds;
+}
+
+double FrameAssembler::busySince() const
+{
+    if (m_fill == 0 && m_setAside.empty()) return -std::numeric_limits<double>::infinity();
+    return m_lastBytesAt;
 }
 
 bool FrameAssembler::expire(double now, Sink &sink)
 {
-    if (m_fill == 0 || !(now >= deadline())) return false;
-    // Rescan from the byte behind the start byte: the frame's claimed payload may hold the good
-    // frames that followed a damaged length field.
+    if (!(now >= deadline())) return false;
+    // Nothing more of them is coming: the frames set aside were reported when they were.
+    m_setAside.clear();
+    if (m_fill == 0) return false;
+    // Rescan from the byte behind the start byte: the frame's claimed payload may hold the
+    // start of a frame that a damaged length field swallowed.
     m_resyncing = true;
     ++m_counts.errors;
     sink.error(FrameError::Timeout);
     const std::size_t skipped = skipToNextStart(m_buffer.data(), m_fill);
-    parseHeld(skipped, sink, now);
+    parseHeld(skipped, sink);
     return true;
+}
+
+void FrameAssembler::forgetInner()
+{
+    m_innerScanFrom = 1;
+    m_innerPending.clear();
+}
+
+bool FrameAssembler::holdsWholeFrame(const std::uint8_t *data, std::size_t avail)
+{
+    // Frames inside that were not complete at the last look, in the order they end.
+    bool found = false;
+    std::size_t kept = 0;
+    for (const InnerFrame &in : m_innerPending) {
+        if (found || in.start + in.length > avail)
+            m_innerPending[kept++] = in;
+        else
+            found = CRC16_ComputeChecksum(data + in.start, static_cast<std::uint16_t>(in.length)) == 0;
+    }
+    m_innerPending.resize(kept);
+    if (found) return true;
+    // Starts not looked at yet: those with room for a whole header and its CRC behind it.
+    std::size_t p = m_innerScanFrom;
+    while (p + TESSARAV4_MIN_FRAME_LENGTH <= avail) {
+        const void *next = std::memchr(data + p, TESSARAV4_START_BYTE, avail - TESSARAV4_MIN_FRAME_LENGTH + 1 - p);
+        if (!next) {
+            p = avail - TESSARAV4_MIN_FRAME_LENGTH + 1;
+            break;
+        }
+        p = static_cast<std::size_t>(static_cast<const std::uint8_t *>(next) - data);
+        const std::uint8_t *f = data + p++;
+        if (f[1] != TESSARAV4_SYNC_BYTE || f[2] != TESSARAV4_SYNC_BYTE) continue;
+        const std::size_t length = static_cast<std::size_t>(f[TESSARAV4_OFFSET_LENGTH]) |
+                                   static_cast<std::size_t>(f[TESSARAV4_OFFSET_LENGTH + 1]) << 8;
+        if (length < TESSARAV4_MIN_FRAME_LENGTH || length > TESSARAV4_MAX_FRAME_LENGTH) continue;
+        if (p - 1 + length > avail) {
+            m_innerPending.push_back({p - 1, length});
+            continue;
+        }
+        if (CRC16_ComputeChecksum(f, static_cast<std::uint16_t>(length)) == 0) {
+            found = true;
+            break;
+        }
+    }
+    m_innerScanFrom = std::max(m_innerScanFrom, p);
+    return found;
+}
+
+void FrameAssembler::setAside(const std::uint8_t *data, std::size_t avail, std::size_t length)
+{
+    if (m_setAside.size() >= kMaxSetAside) {
+        m_setAside.erase(m_setAside.begin());
+        ++m_counts.setAsideDropped;
+    }
+    SetAside s;
+    s.bytes.reserve(length);
+    s.bytes.assign(data, data + avail);
+    s.length = length;
+    m_setAside.push_back(std::move(s));
+    ++m_counts.setAside;
+}
+
+void FrameAssembler::feedSetAside(std::span<const std::uint8_t> bytes, Sink &sink)
+{
+    // The one that needs fewest bytes completes first in the stream.
+    std::stable_sort(m_setAside.begin(), m_setAside.end(), [](const SetAside &a, const SetAside &b) {
+        return a.length - a.bytes.size() < b.length - b.bytes.size();
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_setAside.size(); ++i) {
+        SetAside &s = m_setAside[i];
+        const std::size_t n = std::min(s.length - s.bytes.size(), bytes.size());
+        s.bytes.insert(s.bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        if (s.bytes.size() < s.length) {
+            if (kept != i) m_setAside[kept] = std::move(s);
+            ++kept;
+            continue;
+        }
+        // Complete: a whole frame after all, or the damaged one it was taken for (its error was
+        // reported when it was set aside).
+        if (CRC16_ComputeChecksum(s.bytes.data(), static_cast<std::uint16_t>(s.length)) == 0) {
+            ++m_counts.frames;
+            ++m_counts.setAsideDelivered;
+            sink.frame(s.bytes);
+        }
+    }
+    m_setAside.resize(kept);
 }
 
 std::size_t FrameAssembler::parse(const std::uint8_t *data, std::size_t size, Sink &sink)
@@ -152,7 +240,15 @@ std::size_t FrameAssembler::parseV4(const std::uint8_t *data, std::size_t size, 
             pos += rejectCandidate(f, avail, FrameError::BadLength, sink);
             continue;
         }
-        if (avail < length) break;
+        if (avail < length) {
+            // Unfinished. A good frame already whole inside its span was swallowed by a damaged
+            // length field: that one goes ahead, and this one is set aside.
+            if (pos > 0) forgetInner();  // a candidate not looked at before
+            if (!holdsWholeFrame(f, avail)) break;
+            setAside(f, avail, length);
+            pos += rejectCandidate(f, avail, FrameError::BadCrc, sink);
+            continue;
+        }
         if (CRC16_ComputeChecksum(f, static_cast<std::uint16_t>(length)) != 0) {
             pos += rejectCandidate(f, avail, FrameError::BadCrc, sink);
             continue;

@@ -13,10 +13,18 @@
 //  - a run of bytes that are no candidate at all is one error for the whole run. Bytes skipped
 //    while resyncing after a rejected candidate belong to that candidate's error.
 //
-// A damaged length field can make a short frame claim thousands of bytes; waiting for them would
-// stall the link for seconds. So an unfinished frame has a deadline (deadline()): once expire()
-// is called past it, the frame is rejected and the bytes behind its start byte are scanned again,
-// which delivers the good frames that had been swallowed as its payload.
+// An unfinished frame is never given up for taking long: converters and multiplexers on subsea
+// lines deliver a frame in bursts with pauses, and a 2048-byte block lasts 8.5 s at 2400 baud.
+// It is given up only when
+//  - its claimed length has arrived and the CRC fails (then it was never a whole frame), or
+//  - the line has been quiet for kQuietSeconds (expire()): nothing more of it is coming, or
+//  - a complete frame with a good CRC lies inside its claimed span: a damaged length field made a
+//    short frame claim the good frames behind it. The frames inside go ahead at once, so a
+//    damaged length holds the stream up no longer than the next frame takes to arrive. The
+//    candidate itself is set aside, not thrown away: it goes on gathering the bytes of its span
+//    and is delivered if they complete it with a good CRC (a frame whose payload happens to hold
+//    a whole frame), or dropped when they fail it or the line falls quiet.
+// So a whole frame is lost only to a quiet spell longer than kQuietSeconds in its middle.
 
 #include "link/FrameFormat.h"
 
@@ -24,13 +32,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 enum class FrameError {
     BadHeader,  // bytes that do not start a frame or record
     BadLength,  // TessaraV4 length field outside 9..8192
     BadCrc,     // TessaraV4 frame whose CRC-16 does not check
     BadRecord,  // TessaraV3 0x01 without 0x17 at the end of a short or long record
-    Timeout,    // a frame or record still unfinished at its deadline
+    Timeout,    // a frame or record still unfinished when the line fell quiet
 };
 
 const char *FRAMEASSEMBLER_ErrorText(FrameError error);
@@ -39,6 +48,9 @@ struct FrameAssemblerCounts {
     std::uint64_t frames = 0;          // frames or records delivered
     std::uint64_t errors = 0;          // errors reported
     std::uint64_t discardedBytes = 0;  // bytes skipped while resyncing
+    std::uint64_t setAside = 0;        // unfinished frames overtaken by a frame inside their span
+    std::uint64_t setAsideDelivered = 0;  // ... that completed with a good CRC after all
+    std::uint64_t setAsideDropped = 0;    // ... given up while more were waiting (kMaxSetAside)
 };
 
 class FrameAssembler {
@@ -63,43 +75,42 @@ public:
     // Starts afresh for another link generation.
     void setGeneration(LinkGeneration generation);
 
-    // The line's speed, which sets the deadline of an unfinished frame; 0 (the default) or
-    // less: no deadline.
-    void setBaudRate(int baudRate);
-
     // Adds bytes from the link, arrived at `now` (seconds, any steady clock); reports every frame
     // and error they complete.
     void feed(std::span<const std::uint8_t> bytes, Sink &sink, double now = 0.0);
-    // When an unfinished frame is held and `now` is past its deadline: reports it as an error
-    // (Timeout), then scans the bytes behind its start byte again, reporting what they hold.
-    // Returns true when a frame was rejected.
+    // When the line has been quiet for kQuietSeconds at `now`: an unfinished frame held is
+    // reported as an error (Timeout) and the bytes behind its start byte are scanned again,
+    // reporting what they hold; frames set aside are dropped. Returns true when a frame was
+    // rejected.
     bool expire(double now, Sink &sink);
-    // When the unfinished frame held must be complete: the time its first byte was held plus
-    // kDeadlineFrameTimes times the line time of its claimed length (of the header, the longest
-    // record, while that is not known yet) plus kDeadlineSlackSeconds, at most
-    // kDeadlineMaxSeconds after it was first held. Infinite when nothing is held or no baud rate
-    // is set.
+    // When the line will count as quiet for what is held: kQuietSeconds after the last bytes
+    // arrived. Infinite when nothing is held.
     double deadline() const;
-    // Drops the bytes of an unfinished frame (after a failed read, the stream has a gap).
+    // When the last bytes arrived that went into a frame still unfinished (held or set aside):
+    // the line is busy with a frame. Minus infinity when nothing is held.
+    double busySince() const;
+    // Drops the bytes of an unfinished frame and the frames set aside (after a failed read, the
+    // stream has a gap).
     void reset();
 
-    // A gauge writes a frame in one go, so it lasts one frame time on the line; twice that
-    // allows for gaps in the gauge's output. The slack covers the latency of USB adapters and of
-    // the serial thread (it checks every 0.1 s).
-    static constexpr double kDeadlineFrameTimes = 2.0;
-    static constexpr double kDeadlineSlackSeconds = 0.25;
-    // Never longer than this, whatever the speed: the link counts as silent after 5 s without a
-    // good frame. Only frames that last nearly that long on the line (900 bytes at 2400 baud) are
-    // too long for it; the framed gauges run at 115200 baud and faster.
-    static constexpr double kDeadlineMaxSeconds = 4.0;
-    // 8 data bits, 1 start and 1 stop bit on the line.
-    static constexpr double kBitsPerByte = 10.0;
+    // Longer than any pause a converter makes in the middle of a frame (a second has been seen),
+    // and well inside the 5 s after which the link counts as silent.
+    static constexpr double kQuietSeconds = 2.0;
+    // Unfinished frames set aside at once; one more drops the oldest. Each starts inside the
+    // span of the one before, so more than a few means a stream of damaged frames.
+    static constexpr std::size_t kMaxSetAside = 8;
 
     // Bytes of an unfinished frame held for the next feed().
     std::size_t held() const { return m_fill; }
     const FrameAssemblerCounts &counts() const { return m_counts; }
 
 private:
+    // An unfinished frame overtaken by a good frame inside its span, still gathering its bytes.
+    struct SetAside {
+        std::vector<std::uint8_t> bytes;
+        std::size_t length = 0;  // claimed
+    };
+
     std::size_t parse(const std::uint8_t *data, std::size_t size, Sink &sink);
     std::size_t parseV4(const std::uint8_t *data, std::size_t size, Sink &sink);
     std::size_t parseV3(const std::uint8_t *data, std::size_t size, Sink &sink);
@@ -109,14 +120,30 @@ private:
     std::size_t rejectCandidate(const std::uint8_t *data, std::size_t size, FrameError error,
                                 Sink &sink);
     std::size_t skipToNextStart(const std::uint8_t *data, std::size_t size);
+    // Whether a complete frame with a good CRC starts inside the unfinished candidate at data[0]
+    // (avail bytes of it held). What earlier looks at the same candidate saw is not looked at
+    // again: a frame arriving in small pieces costs one pass over its bytes.
+    bool holdsWholeFrame(const std::uint8_t *data, std::size_t avail);
+    // The candidate at the start of what is parsed is another one.
+    void forgetInner();
+    void setAside(const std::uint8_t *data, std::size_t avail, std::size_t length);
+    // Adds the bytes to the frames set aside; delivers those they complete with a good CRC.
+    void feedSetAside(std::span<const std::uint8_t> bytes, Sink &sink);
     // Parses the held bytes from `from` on and keeps what is left unfinished.
-    void parseHeld(std::size_t from, Sink &sink, double now);
+    void parseHeld(std::size_t from, Sink &sink);
 
     LinkGeneration m_generation;
     bool m_resyncing = false;
     std::size_t m_fill = 0;
-    double m_heldSince = 0.0;   // when the frame at the start of the buffer was first held
-    double m_byteSeconds = 0.0; // line time of one byte; 0 without a baud rate
+    // Of the candidate at the start of the buffer (or at the end of the bytes being parsed): where
+    // the look for frames inside it goes on, and the frames inside it not complete yet.
+    struct InnerFrame {
+        std::size_t start, length;
+    };
+    std::size_t m_innerScanFrom = 1;
+    std::vector<InnerFrame> m_innerPending;
+    double m_lastBytesAt = 0.0;
     FrameAssemblerCounts m_counts;
+    std::vector<SetAside> m_setAside;
     std::array<std::uint8_t, kCapacity> m_buffer{};
 };

@@ -11,6 +11,7 @@
 #include <QSerialPort>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -273,7 +274,6 @@ int SERIALCOMSTHREAD_OpenPort(std::int32_t *error)
         } else {
             port.clear(QSerialPort::Input);
             gAssembler.setGeneration(*generation);
-            gAssembler.setBaudRate(gPortSettings.baudRate);
             auto callback = *generation == LinkGeneration::TessaraV4
                                 ? SERIALCOMSTHREAD_CommsCallback_TessaraV4
                                 : SERIALCOMSTHREAD_CommsCallback_TessaraV3;
@@ -329,7 +329,8 @@ std::optional<int> supervisionPass()
         gRequest = REQUEST_CLOSE;
         postEvent(CONNEVENT_LINK_ERROR, 0);
     }
-    const double silence = now() - gLastFrameTime;
+    // A frame still arriving is the gauge talking: a 2048-byte block lasts 8.5 s at 2400 baud.
+    const double silence = now() - std::max(gLastFrameTime, gAssembler.busySince());
     if (gLinkStatus.load() != SERIAL_LINK_SILENT) {
         if (silence > kSilentAfterSeconds) {
             gLinkStatus = SERIAL_LINK_SILENT;
@@ -362,8 +363,7 @@ void waitForPort(double seconds)
     if (!ok) ::poll(nullptr, 0, ms < kBackOffMs ? ms : kBackOffMs);
 }
 
-// A frame whose length field was damaged would wait for bytes that never belong to it; past its
-// deadline it is rejected and the good frames held behind its start are delivered.
+// An unfinished frame is given up once the line has been quiet for a while.
 void expireUnfinishedFrame()
 {
     if (gPortState.load() == SERIAL_PORT_OPEN && gCallback) gAssembler.expire(now(), gSink);

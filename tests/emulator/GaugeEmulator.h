@@ -2,7 +2,8 @@
 // A gauge on the far side of a pseudo-terminal. A family object plays the gauge: it produces the
 // periodic frames (the status stream) and answers the frames the program sends. The emulator
 // adds the faults a real line shows: bad CRCs, damaged length fields, frames split into single
-// bytes, several frames in one write, silence, and a hang-up.
+// bytes, several frames in one write, frames delivered slowly or in pieces with pauses (as
+// converters and long lines deliver them), silence, and a hang-up.
 
 #include "tests/emulator/EmuFrame.h"
 
@@ -68,6 +69,16 @@ public:
     void damageNextLength(std::uint16_t mask) { m_lengthDamage = mask; }
     void splitWrites(bool on) { m_split = on; }             // every frame written byte by byte
     void mergeWrites(int n) { m_merge = n; }                // hold frames back, n per write
+    // Every frame written in pieces of `bytes`, `gapMs` milliseconds apart (0 bytes: whole).
+    void pacePieces(int bytes, double gapMs)
+    {
+        m_pieceBytes = bytes;
+        m_pieceGapMs = gapMs;
+    }
+    // Bytes leave no faster than a line of this speed carries them (10 bits a byte; 0: at once).
+    void paceLine(int baud) { m_lineBaud = baud; }
+    // The next frame stops for `seconds` after its first half.
+    void pauseNextFrame(double seconds) { m_pauseNext = seconds; }
     void setSilent(bool on) { m_silent = on; }              // send nothing at all
     void hangUp();                                          // close the line for good
 
@@ -98,6 +109,10 @@ private:
     std::atomic<int> m_corrupt{0};
     std::atomic<std::uint16_t> m_lengthDamage{0};
     std::atomic<bool> m_split{false};
+    std::atomic<int> m_pieceBytes{0};
+    std::atomic<double> m_pieceGapMs{0.0};
+    std::atomic<int> m_lineBaud{0};
+    std::atomic<double> m_pauseNext{0.0};
     std::atomic<int> m_merge{0};
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_hungUp{false};

@@ -1,14 +1,19 @@
 // tessara-emulator: plays a gauge on a pseudo-terminal so the program can be tried without one.
 //
 //   tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]
+//                    [--pace N:MS] [--line BAUD]
 //
 // --records and --points replace a ZELNOR gauge's stored records by N records of M points each.
+// --pace and --line start the line paced, as the pace and baud commands below do.
 // It prints the device to point the program at (TESSARA_COM3=/dev/pts/N tessara), or makes
 // PATH a link to it. Commands on standard input change the line while it runs:
 //   crc N      the next N frames carry a bad CRC
 //   length M   the next frame's length field is XORed with M (0x1000: one flipped bit)
 //   split on|off   write every frame byte by byte
 //   merge N    put N frames into each write (0 or 1: one each)
+//   pace N MS  write every frame in pieces of N bytes, MS milliseconds apart (pace 0 0: whole)
+//   baud B     let bytes leave no faster than a B-baud line carries them (baud 0: at once)
+//   pause S    stop for S seconds in the middle of the next frame
 //   silent on|off  stop or resume sending
 //   hangup     close the line for good
 //   quit
@@ -33,7 +38,8 @@ void onSignal(int) { gStop = 1; }
 
 void usage()
 {
-    std::fprintf(stderr, "usage: tessara-emulator --family NAME [--type N] [--link PATH]\nfamilies:");
+    std::fprintf(stderr, "usage: tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]"
+                         " [--pace N:MS] [--line BAUD]\nfamilies:");
     for (const auto &n : emu::familyNames()) std::fprintf(stderr, " %s", n.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -43,7 +49,8 @@ int main(int argc, char **argv)
 {
     emu::registerAllFamilies();
     std::string family, link;
-    int type = 0, records = -1, points = 10;
+    int type = 0, records = -1, points = 10, pieceBytes = 0, lineBaud = 0;
+    double pieceGapMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--family" && i + 1 < argc) family = argv[++i];
@@ -51,6 +58,8 @@ int main(int argc, char **argv)
         else if (a == "--link" && i + 1 < argc) link = argv[++i];
         else if (a == "--records" && i + 1 < argc) records = std::atoi(argv[++i]);
         else if (a == "--points" && i + 1 < argc) points = std::atoi(argv[++i]);
+        else if (a == "--pace" && i + 1 < argc && std::sscanf(argv[++i], "%d:%lf", &pieceBytes, &pieceGapMs) == 2) {
+        } else if (a == "--line" && i + 1 < argc) lineBaud = std::atoi(argv[++i]);
         else {
             usage();
             return 2;
@@ -94,6 +103,8 @@ int main(int argc, char **argv)
         return 1;
     }
     emulator.setFamily(std::move(fam));
+    emulator.pacePieces(pieceBytes, pieceGapMs);
+    emulator.paceLine(lineBaud);
     if (!link.empty()) {
         ::unlink(link.c_str());
         if (::symlink(emulator.devicePath().c_str(), link.c_str()) != 0) {
@@ -118,6 +129,12 @@ int main(int argc, char **argv)
             emulator.damageNextLength(static_cast<std::uint16_t>(std::strtoul(arg.c_str(), nullptr, 0)));
         else if (cmd == "split") emulator.splitWrites(arg == "on");
         else if (cmd == "merge") emulator.mergeWrites(std::atoi(arg.c_str()));
+        else if (cmd == "pace") {
+            double gap = 0;
+            in >> gap;
+            emulator.pacePieces(std::atoi(arg.c_str()), gap);
+        } else if (cmd == "baud") emulator.paceLine(std::atoi(arg.c_str()));
+        else if (cmd == "pause") emulator.pauseNextFrame(std::atof(arg.c_str()));
         else if (cmd == "silent") emulator.setSilent(arg == "on");
         else if (cmd == "hangup") emulator.hangUp();
         else if (cmd == "quit") break;

@@ -2,12 +2,14 @@
 // Input: byte 0 picks the link generation (bit 0) and, with byte 1, how the stream is split;
 // the rest is the byte stream from the port. Checks, besides the sanitizers:
 //  - every frame delivered is a well-formed, verified frame (or record) of the generation;
-//  - the outcome does not depend on how the stream is split;
+//  - the outcome does not depend on how the stream is split, but for frames that lie inside an
+//    unfinished frame: in pieces they may go ahead of it (it is set aside), so every frame of the
+//    stream fed whole still comes out, in the same order, among the others;
 //  - the read cursor, driven by the bytes themselves, never leaves its frame and every string
 //    it returns is terminated within the space given;
 //  - a frame built around any payload comes out of the assembler unchanged;
-//  - an unfinished frame left at the end of the stream is dropped at its deadline, and the bytes
-//    behind it are scanned again until nothing is held.
+//  - an unfinished frame left at the end of the stream is dropped once the line is quiet, and the
+//    bytes behind it are scanned again until nothing is held.
 
 #include "link/Crc16.h"
 #include "link/FrameAssembler.h"
@@ -81,15 +83,16 @@ FrameAssembler &assembler(LinkGeneration g)
 {
     static FrameAssembler a;
     a.setGeneration(g);
-    a.setBaudRate(0);
     return a;
 }
 
-// Feeds the stream whole (seed 0) or in pieces of pseudo-random sizes.
-void assemble(LinkGeneration g, std::span<const std::uint8_t> stream, std::uint32_t splitSeed,
-              Outcomes &out)
+// Feeds the stream whole (seed 0) or in pieces of pseudo-random sizes. Returns the assembler's
+// counts for this stream.
+FrameAssemblerCounts assemble(LinkGeneration g, std::span<const std::uint8_t> stream,
+                              std::uint32_t splitSeed, Outcomes &out)
 {
     FrameAssembler &a = assembler(g);
+    const FrameAssemblerCounts before = a.counts();
     Collector c(g, out);
     std::size_t pos = 0;
     std::uint32_t rng = splitSeed;
@@ -104,24 +107,61 @@ void assemble(LinkGeneration g, std::span<const std::uint8_t> stream, std::uint3
         pos += n;
         if (a.held() >= FrameAssembler::kCapacity) fail("held bytes reached the capacity");
     }
+    FrameAssemblerCounts c = a.counts();
+    c.setAside -= before.setAside;
+    c.setAsideDropped -= before.setAsideDropped;
+    return c;
+}
+
+// The frames of `whole`, one after another, among those of `split`.
+bool framesKeptInOrder(const Outcomes &whole, const Outcomes &split)
+{
+    std::size_t wi = 0, wat = 0, sat = 0;
+    auto nextFrame = [](const Outcomes &o, std::size_t &i) {
+        while (i < o.results.size() && o.results[i] <= 0) ++i;
+        return i < o.results.size();
+    };
+    std::size_t si = 0;
+    while (nextFrame(whole, wi)) {
+        const auto n = static_cast<std::size_t>(whole.results[wi]);
+        bool found = false;
+        while (nextFrame(split, si)) {
+            const auto m = static_cast<std::size_t>(split.results[si]);
+            const bool same = m == n && std::memcmp(&split.bytes[sat], &whole.bytes[wat], n) == 0;
+            sat += m;
+            ++si;
+            if (same) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+        wat += n;
+        ++wi;
+    }
+    return true;
 }
 
 // Whatever is held unfinished at the end of the stream is dropped at its deadline, and the bytes
 // behind its start are scanned again: this ends with nothing held, after at most one expiry per
 // byte held.
-void expireAll(LinkGeneration g, std::span<const std::uint8_t> stream, std::uint32_t baudSeed)
+void expireAll(LinkGeneration g, std::span<const std::uint8_t> stream, std::uint32_t splitSeed)
 {
     FrameAssembler &a = assembler(g);
     static Outcomes out;
     Collector c(g, out);
-    const int bauds[] = {2400, 9600, 115200, 460800};
-    a.setBaudRate(bauds[baudSeed & 3]);
-    a.feed(stream, c, 0.0);
-    double now = 0.0;
+    // A quiet spell just short of the limit keeps everything.
+    const std::size_t cut = stream.empty() ? 0 : splitSeed % stream.size();
+    a.feed(stream.first(cut), c, 0.0);
+    const std::size_t held = a.held();
+    if (a.expire(FrameAssembler::kQuietSeconds * 0.99, c) || a.held() != held)
+        fail("unfinished frame dropped before the line fell quiet");
+    a.feed(stream.subspan(cut), c, 1.0);
+    double now = 1.0;
     for (std::size_t left = a.held() + 1; a.held() > 0; --left) {
         if (left == 0) fail("unfinished frame never dropped");
-        now += 10.0;  // past any deadline
-        if (!a.expire(now, c)) fail("unfinished frame kept past its deadline");
+        now += FrameAssembler::kQuietSeconds;
+        if (!a.expire(now, c)) fail("unfinished frame kept on a quiet line");
     }
 }
 
@@ -210,9 +250,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::span<const std::uint8_t> stream(data + 2, size - 2);
 
     static Outcomes whole, split;
-    assemble(g, stream, 0, whole);
-    assemble(g, stream, seed, split);
-    if (split != whole) fail("outcome depends on the split");
+    const FrameAssemblerCounts wholeCounts = assemble(g, stream, 0, whole);
+    const FrameAssemblerCounts splitCounts = assemble(g, stream, seed, split);
+    if (split != whole) {
+        if (wholeCounts.setAside == 0 && splitCounts.setAside == 0) fail("outcome depends on the split");
+        if (splitCounts.setAsideDropped == 0 && !framesKeptInOrder(whole, split))
+            fail("a frame of the whole stream lost in pieces");
+    }
     // The cursor on the first few frames: the rest add nothing it has not seen.
     std::size_t at = 0;
     int walked = 0;

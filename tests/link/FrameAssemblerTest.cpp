@@ -209,123 +209,211 @@ TEST(FrameAssembler, Version3Records)
 
 namespace {
 
-// A gauge sends one 49-byte frame every 0.25 s; one of them arrives damaged. The serial thread
-// feeds each write as it comes and checks the deadline every 10 ms.
-struct Delivered {
-    std::vector<Bytes> frames;
-    std::vector<std::string> errors;
-    double longestWait = 0.0;  // from a good frame's write to its delivery
+// How a line delivers a frame's bytes: when each piece of it arrives, from the moment the gauge
+// starts writing it (seconds).
+struct Pacing {
+    const char *name;
+    std::size_t pieceBytes;     // 0: the whole frame in one piece
+    double pieceSeconds;        // between pieces
+    double pauseMidFrame = 0.0; // once, after the first half of the frame
 };
 
-Delivered runTimeline(int baud, const std::vector<Bytes> &writes)
+// Gauge frames of the sizes that cross real lines, delivered at a pacing, some of them with a
+// damaged length field. The serial thread feeds each piece as it comes and looks at the
+// assembler at least every 10 ms.
+struct Timeline {
+    struct Piece {
+        double at;
+        Bytes bytes;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Bytes> good;         // every whole frame sent, in order
+    std::vector<double> goodEnds;    // when the last byte of each arrived
+    double end = 0.0;
+
+    // Returns when the frame's last byte arrives.
+    double send(const Bytes &f, const Pacing &p, bool whole = true, double gapAfter = 0.01)
+    {
+        const std::size_t piece = p.pieceBytes ? p.pieceBytes : f.size();
+        const std::size_t half = f.size() / 2;
+        for (std::size_t at = 0; at < f.size();) {
+            std::size_t n = std::min(piece, f.size() - at);
+            if (p.pauseMidFrame > 0 && at < half && at + n > half) n = half - at;
+            pieces.push_back({end, Bytes(f.begin() + at, f.begin() + at + n)});
+            at += n;
+            if (at == half && p.pauseMidFrame > 0) end += p.pauseMidFrame;
+            if (at < f.size()) end += p.pieceSeconds;
+        }
+        if (whole) {
+            good.push_back(f);
+            goodEnds.push_back(end);
+        }
+        const double last = end;
+        end += gapAfter;
+        return last;
+    }
+    void quiet(double seconds) { end += seconds; }
+};
+
+struct Delivered {
+    std::vector<Bytes> frames;
+    std::vector<double> at;
+    std::vector<std::string> errors;
+    std::vector<double> errorAt;
+};
+
+Delivered run(const Timeline &t)
 {
-    constexpr double kInterval = 0.25, kStep = 0.01;
+    constexpr double kStep = 0.01;
     FrameAssembler a;
-    a.setBaudRate(baud);
-    struct Timed : FrameAssembler::Sink {
+    struct Timed final : FrameAssembler::Sink {
         Delivered d;
-        std::vector<double> sentAt;  // of the good frames not yet delivered
         double now = 0.0;
         void frame(std::span<const std::uint8_t> f) override
         {
             d.frames.emplace_back(f.begin(), f.end());
-            if (!sentAt.empty()) {
-                d.longestWait = std::max(d.longestWait, now - sentAt.front());
-                sentAt.erase(sentAt.begin());
-            }
+            d.at.push_back(now);
         }
-        void error(FrameError e) override { d.errors.push_back(FRAMEASSEMBLER_ErrorText(e)); }
+        void error(FrameError e) override
+        {
+            d.errors.push_back(FRAMEASSEMBLER_ErrorText(e));
+            d.errorAt.push_back(now);
+        }
     } sink;
-    std::size_t next = 0;
-    for (int tick = 0; tick < 1000; ++tick) {
-        sink.now = tick * kStep;
-        a.expire(sink.now, sink);
-        if (next < writes.size() && tick == static_cast<int>(next * kInterval / kStep)) {
-            const Bytes &w = writes[next++];
-            if (w.size() > 3 && w[0] == 0x02 && (w[5] | w[6] << 8) == static_cast<int>(w.size()))
-                sink.sentAt.push_back(sink.now);
-            a.feed(w, sink, sink.now);
+    double nextLook = 0.0;
+    for (const Timeline::Piece &piece : t.pieces) {
+        for (; nextLook < piece.at; nextLook += kStep) {
+            sink.now = nextLook;
+            a.expire(sink.now, sink);
         }
+        sink.now = piece.at;
+        a.expire(sink.now, sink);
+        a.feed(piece.bytes, sink, sink.now);
+    }
+    for (int i = 0; i < 400; ++i, nextLook += kStep) {
+        sink.now = nextLook;
+        a.expire(sink.now, sink);
     }
     EXPECT_EQ(a.held(), 0u);
     return sink.d;
 }
 
+const Pacing kPacings[] = {
+    {"in one write", 0, 0.0},
+    {"5-byte pieces 4 ms apart", 5, 0.004},
+    {"a 2400-baud line", 1, 10.0 / 2400},
+    {"a pause of 1 s mid-frame", 0, 0.0, 1.0},
+};
+
+struct Size {
+    const char *name;
+    std::size_t length;
+};
+const Size kSizes[] = {
+    {"short status", 34},
+    {"record header", 466},
+    {"status with A-scan", 729},
+    {"file block", 2048},
+};
+
 } // namespace
 
-TEST(FrameAssembler, DamagedLengthNeverStallsTheFramesBehindIt)
+// Whole frames arrive whole however their bytes are paced, each as soon as its last byte is in.
+TEST(FrameAssembler, WholeFramesArriveHoweverPaced)
 {
-    const Bytes status = linktest::frame(0x0101, 40);  // 49 bytes
-    auto flipped = [&](int mask) {
-        Bytes f = status;
-        f[5] ^= static_cast<std::uint8_t>(mask);
-        f[6] ^= static_cast<std::uint8_t>(mask >> 8);
-        return f;
-    };
-    Bytes truncated = status;
-    truncated.resize(20);
-    struct Case {
-        const char *name;
-        int baud;
-        Bytes damaged;
-        FrameError error;
-        double longestWait;  // 2 line times of the claimed length + 0.25 s, at most 4 s
-        int quietAfter = 0;  // writes left out behind the damaged one
-    };
-    const Case cases[] = {
-        {"bit 0: 48, short", 115200, flipped(0x0001), FrameError::BadCrc, 0.0},
-        {"bit 3: 57", 115200, flipped(0x0008), FrameError::BadCrc, 0.0},
-        {"bit 5: 17, short", 115200, flipped(0x0020), FrameError::BadCrc, 0.0},
-        {"bit 8: 305", 115200, flipped(0x0100), FrameError::Timeout, 0.31},
-        {"bit 12: 4145", 115200, flipped(0x1000), FrameError::Timeout, 0.98},
-        {"bit 12: 4145 at 460800 baud", 460800, flipped(0x1000), FrameError::Timeout, 0.44},
-        {"bit 13: 8241, out of range", 115200, flipped(0x2000), FrameError::BadLength, 0.0},
-        {"bit 15: 32817, out of range", 115200, flipped(0x8000), FrameError::BadLength, 0.0},
-        {"length 8000", 115200, flipped(49 ^ 8000), FrameError::Timeout, 1.65},
-        {"length 8000 at 2400 baud", 2400, flipped(49 ^ 8000), FrameError::Timeout, 4.01},
-        {"truncated, good frames behind", 115200, truncated, FrameError::BadCrc, 0.0},
-        {"truncated, then quiet", 115200, truncated, FrameError::Timeout, 0.0, 3},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Bytes> writes, good;
-        for (int i = 0; i < 24; ++i) {
-            Bytes f = linktest::frame(static_cast<std::uint16_t>(0x0100 + i), 40);
-            if (i == 2) {
-                writes.push_back(c.damaged);
-            } else if (i > 2 && i <= 2 + c.quietAfter) {
-                writes.push_back({});
-            } else {
-                writes.push_back(f);
-                good.push_back(f);
-            }
-        }
-        const Delivered d = runTimeline(c.baud, writes);
-        EXPECT_EQ(d.frames, good) << "every good frame, once, in order";
-        EXPECT_EQ(d.errors, std::vector<std::string>{FRAMEASSEMBLER_ErrorText(c.error)});
-        EXPECT_LE(d.longestWait, c.longestWait + 1e-9);
+    for (const Pacing &p : kPacings) {
+        Timeline t;
+        for (const Size &z : kSizes)
+            for (int i = 0; i < 2; ++i) t.send(linktest::frame(static_cast<std::uint16_t>(0x0100 + i), z.length - 9), p);
+        t.send(linktest::frame(0x0777, 8192 - 9), p);  // the largest frame there is
+        SCOPED_TRACE(p.name);
+        const Delivered d = run(t);
+        EXPECT_EQ(d.frames, t.good);
+        EXPECT_EQ(d.at, t.goodEnds);
+        EXPECT_TRUE(d.errors.empty()) << d.errors.front();
     }
 }
 
-TEST(FrameAssembler, FrameArrivingAtTheLinesPaceIsNeverCutOff)
+// A damaged length field costs its own frame and one error, never a frame behind it: each good
+// frame still comes out the moment its last byte is in.
+TEST(FrameAssembler, DamagedLengthHoldsUpNoFrameBehindIt)
 {
-    struct Case {
-        int baud;
-        std::size_t payload;
+    struct Damage {
+        const char *name;
+        std::uint16_t mask;
     };
-    // 8192 bytes last 0.71 s at 115200 baud; 900 bytes 3.75 s at 2400 baud.
-    for (const Case c : {Case{115200, 8183}, Case{460800, 8183}, Case{2400, 891}}) {
-        SCOPED_TRACE(c.baud);
-        const Bytes f = linktest::frame(0x0707, c.payload);
-        FrameAssembler a;
-        a.setBaudRate(c.baud);
-        Collector sink;
-        const double byteTime = 10.0 / c.baud;
-        for (std::size_t at = 0; at < f.size(); at += 16) {
-            const double now = static_cast<double>(at + 16) * byteTime;  // when the chunk is in
-            a.expire(now, sink);
-            a.feed(std::span(f).subspan(at, std::min<std::size_t>(16, f.size() - at)), sink, now);
+    // 0x1000 makes every size here claim thousands of bytes more; 0x0001 one byte more or less.
+    for (const Damage dmg : {Damage{"claims 4096 bytes more", 0x1000}, Damage{"one bit off", 0x0001}}) {
+        for (const Pacing &p : kPacings) {
+            for (const Size &z : kSizes) {
+                SCOPED_TRACE(std::string(dmg.name) + ", " + p.name + ", " + z.name);
+                Timeline t;
+                t.send(linktest::frame(0x0101, z.length - 9), p);
+                Bytes damaged = linktest::frame(0x0102, z.length - 9);
+                damaged[5] ^= static_cast<std::uint8_t>(dmg.mask);
+                damaged[6] ^= static_cast<std::uint8_t>(dmg.mask >> 8);
+                t.send(damaged, p, false);
+                for (int i = 0; i < 3; ++i) t.send(linktest::frame(static_cast<std::uint16_t>(0x0103 + i), z.length - 9), p);
+                const Delivered d = run(t);
+                EXPECT_EQ(d.frames, t.good) << "every good frame, once, in order";
+                EXPECT_EQ(d.at, t.goodEnds) << "each as soon as it is whole";
+                EXPECT_EQ(d.errors.size(), 1u);
+            }
         }
-        ASSERT_EQ(sink.out, std::vector<Outcome>{good(f)});
     }
+}
+
+// A gauge that sent a damaged frame and waits for an answer sends nothing more: the frame is
+// given up once the line has been quiet for a while, not before, and the next frames arrive.
+// A pause that long in the middle of a frame is the one thing that loses it.
+TEST(FrameAssembler, QuietLineEndsAnUnfinishedFrame)
+{
+    const Pacing pieces = kPacings[1];
+    for (const Size &z : kSizes) {
+        SCOPED_TRACE(z.name);
+        Timeline t;
+        Bytes damaged = linktest::frame(0x0201, z.length - 9);
+        damaged[6] ^= 0x10;
+        const double lastByte = t.send(damaged, pieces, false);
+        t.quiet(3.0);
+        t.send(linktest::frame(0x0202, z.length - 9), pieces);
+        const Delivered d = run(t);
+        EXPECT_EQ(d.frames, t.good);
+        ASSERT_EQ(d.errors, std::vector<std::string>{"Frame Timeout"});
+        EXPECT_GE(d.errorAt[0], lastByte + FrameAssembler::kQuietSeconds - 1e-9);
+        EXPECT_LE(d.errorAt[0], lastByte + FrameAssembler::kQuietSeconds + 0.011);
+    }
+    const Pacing longPause{"a pause of 2.5 s mid-frame", 0, 0.0, 2.5};
+    Timeline t;
+    t.send(linktest::frame(0x0301, 720), longPause, false);
+    t.send(linktest::frame(0x0302, 720), kPacings[0]);
+    const Delivered d = run(t);
+    EXPECT_EQ(d.frames, t.good);
+    EXPECT_EQ(d.errors, std::vector<std::string>{"Frame Timeout"}) << "its second half is part of its error";
+}
+
+// A frame whose payload happens to hold a whole frame: the one inside goes ahead while the outer
+// one is still arriving, and the outer one still arrives whole.
+TEST(FrameAssembler, FrameHoldingAWholeFrameStillArrives)
+{
+    const Bytes inner = linktest::frame(0x0401, 20);
+    Bytes outer = {0x02, 0x55, 0x55, 0x03, 0x04, 0, 0};
+    for (int i = 0; i < 100; ++i) outer.push_back(static_cast<std::uint8_t>(i * 3 + 1));
+    linktest::append(outer, inner);
+    for (int i = 0; i < 100; ++i) outer.push_back(static_cast<std::uint8_t>(i * 5 + 1));
+    const auto n = static_cast<std::uint16_t>(outer.size() + 2);
+    outer[5] = static_cast<std::uint8_t>(n);
+    outer[6] = static_cast<std::uint8_t>(n >> 8);
+    const std::uint16_t crc = linktest::referenceCrc(outer.data(), outer.size());
+    outer.push_back(static_cast<std::uint8_t>(crc));
+    outer.push_back(static_cast<std::uint8_t>(crc >> 8));
+    const Bytes next = linktest::frame(0x0402, 30);
+
+    Timeline t;
+    t.send(outer, kPacings[1]);
+    t.send(next, kPacings[1]);
+    const Delivered d = run(t);
+    EXPECT_EQ(d.frames, (std::vector<Bytes>{inner, outer, next}));
+    // In one write nothing is taken for a frame inside another.
+    EXPECT_EQ(feedSplit(LinkGeneration::TessaraV4, outer, {}), std::vector<Outcome>{good(outer)});
 }
