@@ -7,7 +7,9 @@
 
 #include <QSerialPort>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <chrono>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,7 +21,15 @@ constexpr int kFirstPort = 3;
 constexpr int kEndPort = 100;
 constexpr double kListenSeconds = 1.0;
 constexpr int kMaxHeaderErrors = 5;
-constexpr int kFrameBytesWanted = 34;
+// A frame start tells the gauge type by its first 12 bytes.
+constexpr int kFrameStartBytes = 12;
+// A gauge whose frames come in pieces, joined in the middle of one, shows a frame start within
+// one frame: the longest is 8192 bytes. More than that without one is not a gauge at this rate.
+constexpr int kMaxBytesWithoutFrameStart = 8192 + kFrameStartBytes;
+// While bytes keep coming and no frame start has shown, the listening goes on until the line has
+// been quiet this long, and for at most kMaxListenSeconds.
+constexpr double kQuietSeconds = 1.0;
+constexpr double kMaxListenSeconds = 4.0;
 
 struct Scan {
     int state = AUTODETECT_INIT;
@@ -28,7 +38,10 @@ struct Scan {
     int gaugeType = 0;
     bool reopen = false;
     double deadline = 0.0;
+    double openedAt = 0.0;
     int headerErrors = 0;
+    int held = 0;            // version-4 bytes kept in the buffer for the next look
+    int withoutStart = 0;    // version-4 bytes looked through at this rate with no frame start
     bool portOpened = false;
     std::array<std::uint8_t, 2048> buffer{};
     bool done = false;
@@ -90,8 +103,11 @@ bool reopenPort()
         nextPort();
         return false;
     }
-    gScan.deadline = now() + kListenSeconds;
+    gScan.openedAt = now();
+    gScan.deadline = gScan.openedAt + kListenSeconds;
     gScan.headerErrors = 0;
+    gScan.held = 0;
+    gScan.withoutStart = 0;
     return true;
 }
 
@@ -163,6 +179,21 @@ void listenVersion3()
     gIO->flushInput();
 }
 
+// The first frame start in the bytes, as far as its first 12 bytes are in: its offset, or -1. A
+// start whose length field is out of range is taken for payload bytes.
+int findFrameStart(const std::uint8_t *b, int n)
+{
+    for (int p = 0; p + kFrameStartBytes <= n; ++p) {
+        if (b[p] != 0x02 || b[p + 1] != 0x55 || b[p + 2] != 0x55) continue;
+        const int length = b[p + 5] | (b[p + 6] << 8);
+        if (length >= 9 && length <= 8192) return p;
+    }
+    return -1;
+}
+
+// Frames are looked for anywhere in what arrives, not only at its start: the port is opened in
+// the middle of whatever the gauge is sending, and a gauge on a converter sends its frames in
+// pieces, so the first bytes read are seldom the start of one.
 void listenVersion4()
 {
     if (gScan.reopen) {
@@ -170,29 +201,43 @@ void listenVersion4()
         return;
     }
     const int waiting = gIO->waiting();
-    if (waiting < kFrameBytesWanted) {
-        if (waiting < 0 || now() > gScan.deadline) {
-            append(" - Silent");
+    if (waiting < 0) {
+        giveUpVersion4Rate();
+        return;
+    }
+    std::uint8_t *b = gScan.buffer.data();
+    if (waiting > 0) {
+        const int room = static_cast<int>(gScan.buffer.size()) - gScan.held;
+        const int n = gIO->read(b + gScan.held, waiting < room ? waiting : room);
+        if (n < 0) {
             giveUpVersion4Rate();
+            return;
         }
-        return;
+        if (n > 0) {
+            // Still talking: listen on while no frame start has shown.
+            gScan.deadline = std::min(std::max(gScan.deadline, now() + kQuietSeconds),
+                                      gScan.openedAt + kMaxListenSeconds);
+        }
+        const int total = gScan.held + n;
+        const int at = findFrameStart(b, total);
+        if (at >= 0) {
+            found(AUTODETECT_GaugeTypeFromFrame(b + at, total - at));
+            return;
+        }
+        // Keep the bytes that may be the beginning of a frame start.
+        const int keep = total < kFrameStartBytes - 1 ? total : kFrameStartBytes - 1;
+        std::memmove(b, b + total - keep, static_cast<std::size_t>(keep));
+        gScan.held = keep;
+        gScan.withoutStart += n;
+        if (gScan.withoutStart > kMaxBytesWithoutFrameStart) {
+            giveUpVersion4Rate();
+            return;
+        }
     }
-    const int want = waiting < static_cast<int>(gScan.buffer.size()) ? waiting : static_cast<int>(gScan.buffer.size());
-    const int n = gIO->read(gScan.buffer.data(), want);
-    if (n < 0) {
+    if (now() > gScan.deadline) {
+        if (gScan.withoutStart == 0) append(" - Silent");
         giveUpVersion4Rate();
-        return;
     }
-    const std::uint8_t *b = gScan.buffer.data();
-    if (n >= 12 && b[0] == 0x02 && b[1] == 0x55 && b[2] == 0x55) {
-        found(AUTODETECT_GaugeTypeFromFrame(b, n));
-        return;
-    }
-    if (++gScan.headerErrors >= kMaxHeaderErrors) {
-        giveUpVersion4Rate();
-        return;
-    }
-    gIO->flushInput();
 }
 
 class ComPortIO final : public AutoDetectPortIO {

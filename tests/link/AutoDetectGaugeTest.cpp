@@ -25,6 +25,8 @@ public:
     struct Gauge {
         int baud;
         Bytes message;
+        double bytesPerSecond = 0;  // 0: plenty waiting at every look
+        std::size_t joinAt = 0;     // where in its message the gauge is when the port opens
     };
     std::map<int, Gauge> gauges;
     std::vector<std::pair<int, int>> opens;  // (port, baud) of every open
@@ -35,7 +37,10 @@ public:
         opens.emplace_back(port, baud);
         m_port = port;
         m_baud = baud;
-        m_pos = 0;
+        auto g = gauges.find(port);
+        m_pos = g != gauges.end() ? g->second.joinAt : 0;
+        m_read = 0;
+        m_openedAt = gNow;
         return true;
     }
     void close() override { m_port = -1; }
@@ -43,20 +48,26 @@ public:
     {
         if (m_port < 0) return -1;
         auto g = gauges.find(m_port);
-        return g != gauges.end() && g->second.baud == m_baud ? 4096 : 0;
+        if (g == gauges.end() || g->second.baud != m_baud) return 0;
+        if (g->second.bytesPerSecond <= 0) return 4096;
+        return static_cast<int>((gNow - m_openedAt) * g->second.bytesPerSecond) - static_cast<int>(m_read);
     }
     int read(std::uint8_t *buf, int n) override
     {
-        if (waiting() <= 0) return 0;
+        const int w = waiting();
+        if (w <= 0) return 0;
+        if (n > w) n = w;
         const Bytes &msg = gauges[m_port].message;
         for (int i = 0; i < n; ++i) buf[i] = msg[m_pos++ % msg.size()];
+        m_read += static_cast<std::size_t>(n);
         return n;
     }
     void flushInput() override {}
 
 private:
     int m_port = -1, m_baud = 0;
-    std::size_t m_pos = 0;
+    std::size_t m_pos = 0, m_read = 0;
+    double m_openedAt = 0;
 };
 
 struct Result {
@@ -79,13 +90,15 @@ Result scan(const std::shared_ptr<ScriptedPorts> &ports)
             AutoDetectGauge_GetBaudRate(), text};
 }
 
-Bytes frame(std::uint16_t id, std::uint8_t byte8, std::uint8_t byte11)
+Bytes frame(std::uint16_t id, std::uint8_t byte8, std::uint8_t byte11, std::size_t length = 40)
 {
-    Bytes f(40, 0);
+    Bytes f(length, 0);
     f[0] = 0x02;
     f[1] = f[2] = 0x55;
     f[3] = static_cast<std::uint8_t>(id & 0xFF);
     f[4] = static_cast<std::uint8_t>(id >> 8);
+    f[5] = static_cast<std::uint8_t>(length);
+    f[6] = static_cast<std::uint8_t>(length >> 8);
     f[8] = byte8;
     f[11] = byte11;
     return f;
@@ -190,4 +203,34 @@ TEST_F(AutoDetect, TheResultsOutputPortIsNeverOpened)
         for (const auto &[port, baud] : ports->opens) EXPECT_NE(port, resultsPort);
     }
     out->lEnabled = 0;
+}
+
+// The port opens in the middle of what the gauge sends, and its frames come in pieces (a
+// converter on the line): the first frame start that shows tells the gauge.
+TEST_F(AutoDetect, FindsAGaugeJoinedMidFrameWhoseFramesComeInPieces)
+{
+    struct Case {
+        const char *name;
+        Bytes message;
+        std::size_t joinAt;
+        double bytesPerSecond;
+        int type;
+    };
+    // 5-byte pieces 4 ms apart: 1250 bytes a second.
+    const Case cases[] = {
+        {"ZELNOR status, joined in its A-scan", frame(0x020A, 0, 6, 729), 300, 1250, 6},
+        {"ZELNOR status, joined one byte in", frame(0x020A, 0, 10, 729), 1, 1250, 10},
+        {"NERIT-B status with A-scan", frame(0x0006, 0x90, 0, 368), 200, 1250, 9},
+        {"ZELTA status at full speed", frame(0x0402, 0, 0, 300), 150, 0, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ports = std::make_shared<ScriptedPorts>();
+        ports->existing = {3};
+        ports->gauges[3] = {230400, c.message, c.bytesPerSecond, c.joinAt};
+        const Result r = scan(ports);
+        EXPECT_EQ(r.state, AUTODETECT_FOUND);
+        EXPECT_EQ(r.type, c.type);
+        EXPECT_EQ(r.baud, 230400);
+    }
 }
