@@ -11,6 +11,7 @@
 #include "platform/DebugOut.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +54,11 @@ constexpr int kRefusalsLogged = 5;
 
 FileTransferState gState;
 RequestedFile gRequest;
+// Files asked for since the program started, the last few: a late block of one of them answers
+// no later request.
+constexpr std::size_t kAskedRemembered = 16;
+std::array<std::string, kAskedRemembered> gAsked;
+std::size_t gAskedNext = 0;
 std::int32_t gResends = 0;
 std::recursive_mutex gLock;
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -123,6 +129,15 @@ bool isRequestedLocked(const char *blockName)
 }
 
 void clearRequestLocked() { gRequest = RequestedFile{}; }
+
+// Whether a block names a file asked for before the one asked for now.
+bool askedBeforeLocked(const char *blockName)
+{
+    const char *plain = lastComponent(blockName);
+    for (const std::string &asked : gAsked)
+        if (!asked.empty() && strcasecmp(plain, lastComponent(asked.c_str())) == 0) return true;
+    return false;
+}
 
 // Ends the read that is open (if any) and forgets the file asked for.
 void endReadLocked(const char *why)
@@ -337,6 +352,10 @@ int TESSARAFTC_ExpectRead(const FileBlockLayout &layout, const char *name)
     // Whatever is still open of an earlier file (a gauge that stopped answering, an abort it never
     // heard) must not take the blocks of this one.
     endReadLocked("another file was asked for");
+    if (gAsked[(gAskedNext + kAskedRemembered - 1) % kAskedRemembered] != name) {
+        gAsked[gAskedNext] = name;
+        gAskedNext = (gAskedNext + 1) % kAskedRemembered;
+    }
     gRequest.armed = true;
     std::memcpy(gRequest.name, name, std::strlen(name) + 1);  // shorter than the field: checked above
     std::memcpy(gRequest.dest, dest, sizeof gRequest.dest);
@@ -491,15 +510,23 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
             if (requested) endRequestedFile();
             refuse();
         } else if (!isRequestedLocked(name)) {
-            // Not the file asked for, or one whose read has ended (refused, aborted, timed out,
-            // still on its way): it opens nothing and, kept away from the transfer counters,
-            // cannot end the file asked for next.
-            if (gRequest.refusalsLogged < kRefusalsLogged) {
+            // Not the file asked for: it opens nothing. A late block of a file asked for earlier
+            // (its read ended: refused, aborted, timed out) leaves the file asked for now alone.
+            // Any other name is the gauge's answer to the request, and the request ends with it:
+            // the file asked for will not come, and the panel goes on with the next.
+            const bool answersRequest = gRequest.armed && offset == 0 && !askedBeforeLocked(name);
+            const std::string asked = printable(gRequest.name);
+            if (gRequest.refusalsLogged < kRefusalsLogged || answersRequest) {
                 ++gRequest.refusalsLogged;
                 LogPrintf("%s file data block of [%s] at %u refused: not the file asked for", layout.family,
                           printable(name).c_str(), static_cast<unsigned>(offset));
             }
             refuse();
+            if (answersRequest) {
+                LogPrintf("%s file [%s] not received: the gauge sent another file instead", layout.family,
+                          asked.c_str());
+                endRequestedFile();
+            }
         } else {
             // The first block of the file asked for.
             if (recordTransfer) RXMSGHANDLER_RecordTransfer_AddedHeader();

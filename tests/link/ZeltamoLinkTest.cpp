@@ -359,8 +359,9 @@ TEST_F(ZeltamoLink, ZelmoNameFillingItsFieldEndsAtTheFieldsEnd)
 
 // A gauge's block names a file; the program writes only the file it asked for, under the name it
 // asked for, in its data folder. A block of any other name is refused as blocks that fit nothing
-// are ({1, 1}), opens no read, ends nothing, touches none of the program's files and is named in
-// the log.
+// are ({1, 1}), opens no read, touches none of the program's files and is named in the log; as
+// the gauge's answer to the request, it ends the file asked for, so the transfer goes on with
+// the next.
 TEST_F(ZeltamoLink, BlocksOfFilesNotAskedForTouchNothingOfTheProgram)
 {
     // The program's own files and folders, with contents to compare.
@@ -400,8 +401,9 @@ TEST_F(ZeltamoLink, BlocksOfFilesNotAskedForTouchNothingOfTheProgram)
             feed(zelta, block(zelta, 21, name, 40, data, 0));
             EXPECT_EQ(acks(), (std::vector<Ack>{{21, 40, 0, 1, 1}}));
             EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
-            EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 1);  // the file asked for may still come
-            EXPECT_TRUE(eventTypes().empty());
+            EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 0);
+            EXPECT_EQ(eventTypes(), std::vector<int>{RECXFER_ENDED});
+            EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), 0) << "the file asked for did not arrive";
         }
     }
     EXPECT_EQ(listing(), before);
@@ -414,13 +416,20 @@ TEST_F(ZeltamoLink, BlocksOfFilesNotAskedForTouchNothingOfTheProgram)
                              "ZELTA file data block of [LINE-07?.dld] at 0 refused"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 
-    // The file asked for still arrives, under its name.
+    // Asked for once more, the file arrives under its name; a late block of the file asked for
+    // before it, or the rest of another file, does not end it.
     for (const bool zelta : {true, false}) {
         const std::string asked = zelta ? "LINE-07.dld" : "LINE-07.dlr";
+        const std::string before = zelta ? "LINE-06.dld" : "LINE-06.dlr";
+        RXMSGHANDLER_RecordTransfer_Start();
+        request(zelta, before);
         request(zelta, asked);
-        feed(zelta, block(zelta, 22, "NOT-ASKED.dld", 10, content(10), 0));
+        feed(zelta, block(zelta, 22, before, 10, content(10), 0));
+        feed(zelta, block(zelta, 22, "NOT-ASKED.dld", 10, content(10), 1957));
+        EXPECT_EQ(TESSARAFTC_GetIsReadRequested(), 1);
         feed(zelta, block(zelta, 22, asked, 10, content(10), 0));
-        EXPECT_EQ(acks(), (std::vector<Ack>{{22, 10, 0, 1, 1}, {22, 10, 0, 2, 0}}));
+        EXPECT_EQ(acks(), (std::vector<Ack>{{22, 10, 0, 1, 1}, {22, 10, 1957, 1, 1}, {22, 10, 0, 2, 0}}));
+        eventTypes();
         const Bytes got = content(10);
         EXPECT_EQ(testsupport::ReadFile(appData(asked)), std::string(got.begin(), got.end()));
         std::filesystem::remove(appData(asked));
