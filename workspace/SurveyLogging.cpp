@@ -79,11 +79,8 @@ int SURVEYLOGGING_LogThicknessMeasurement()
         } else if (choice == 2) {
             point.valueType = VALUE_TYPE_OBSTRUCTED;
         } else {
-            // Nothing was logged: a record made for this reading goes again.
-            if (created) {
-                SURVEY_DeleteGroupByIndex(position);
-                SURVEYVIEW_RefreshGroupAndMPointViews(SURVEYVIEW_SELECT_CURRENT, SURVEYVIEW_SELECT_CURRENT);
-            }
+            // Nothing is logged; a record made for this reading stays, and the views show it.
+            if (created) SURVEYVIEW_WriteMessage(SURVEYVIEW_MSG_UPDATE_SELECT_CURRENT_GROUP);
             return 1;
         }
     }

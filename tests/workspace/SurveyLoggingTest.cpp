@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -96,16 +97,25 @@ TEST_F(SurveyLogging, LogsIntoTheSelectedRecordOrANewOne)
     }
 }
 
-TEST_F(SurveyLogging, NoValidReadingAsksAndCancelLeavesNothingBehind)
+// Cancel logs nothing; the record made for the reading stays in the survey (and in the record
+// tree), and the next reading goes into it.
+TEST_F(SurveyLogging, NoValidReadingAsksAndCancelLogsNothingButKeepsTheRecord)
 {
     reading(0);
     popups->answers = {PopupAnswer{3}};
     EXPECT_EQ(SURVEYLOGGING_LogThicknessMeasurement(), 1);
-    EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);  // the record made for it went again
+    ASSERT_EQ(SURVEY_GetNumberOfGroups(), 1);
+    EXPECT_EQ(std::string(SURVEY_Get()->groups[0].name), "Record-1");
+    EXPECT_TRUE(SURVEY_Get()->groups[0].mpoints->empty());
     EXPECT_EQ(popups->seen.back().title, "Log Measurement");
+    EXPECT_FALSE(PANELDATA_GetMeasurementHasBeenLogged());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ghMainPanel->recordTree->topLevelItemCount(), 1);
+    EXPECT_EQ(ghMainPanel->recordTree->topLevelItem(0)->text(1).toStdString(), "Record-1");
 
     popups->answers = {PopupAnswer{2}};
     ASSERT_EQ(SURVEYLOGGING_LogThicknessMeasurement(), 0);
     ASSERT_EQ(SURVEY_GetNumberOfGroups(), 1);
+    ASSERT_EQ(SURVEY_Get()->groups[0].mpoints->size(), 1u);
     EXPECT_EQ((*SURVEY_Get()->groups[0].mpoints)[0].valueType, VALUE_TYPE_OBSTRUCTED);
 }
