@@ -1,9 +1,12 @@
 #include "data/SurveyInsertThread.h"
 
 #include "data/AppLog.h"
+#include "data/TextStrings.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
+#include "platform/CalTime.h"
 #include "platform/DebugOut.h"
+#include "platform/EventLoop.h"
 #include "platform/TSQ.h"
 #include "platform/ThreadHints.h"
 
@@ -15,18 +18,26 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 // One queue carries the objects and the transfer messages in the order they were written, so
-// the thread always knows which transfer an object belongs to. An object is placed only while a
-// transfer announced before it runs; anything else (records a gauge sends unasked, the tail of
-// a stream after its stop) is dropped. So the survey changes here only inside a transfer, while
-// the producer holds the user interface in its modal panel and the views wait for its end.
+// the thread always knows which transfer an object belongs to. While a transfer runs, the survey
+// is this thread's: the producer holds the user interface in its modal panel and the views wait
+// for the transfer's end.
+//
+// Objects that come with no transfer running (readings a gauge streams unasked, the tail of a
+// stream after its panel gave up) are kept, never placed here: the main thread may be reading or
+// changing the survey at that very moment. They wait for the main thread, which places them once
+// nothing it is doing holds the survey (no dialog open, no nested event loop), or for the start
+// of the next transfer, which places them first. One lock keeps the two from placing at once.
 struct Entry {
     bool isMessage = false;
     std::int32_t message = SURVEYINSERT_MSG_NONE;
@@ -54,7 +65,13 @@ std::atomic<std::uint32_t> gLost{0};
 // objects still coming in says how many), and objects dropped for want of a transfer since the
 // last one began.
 int gPlaced = 0;
-int gStrays = 0;
+
+// Objects that came with no transfer running, in arrival order, until one thread places them.
+std::mutex gStrayMutex;
+std::vector<SurveyInsertItem> gStrays;      // guarded by gStrayMutex
+std::atomic<bool> gStrayPlacementDue{false};
+QObject *gMainContext = nullptr;             // lives in the thread that started the insert thread
+constexpr int kStrayRetryMs = 100;
 
 void endTransfer(bool records)
 {
@@ -135,14 +152,93 @@ bool insert(SurveyInsertItem &item)
     }
 }
 
-// An object with no transfer to belong to. The first of a run is logged; the next transfer's
-// start logs how many there were.
-void dropStray(const SurveyInsertItem &item)
+// A record for readings that find none in the survey. A gauge's own record number names it when
+// the gauge gave one.
+bool makeRecordFor(const SurveyInsertItem &item)
 {
-    platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::eType=%d outside a transfer, dropped\r\n",
+    SurveyGroup g{};
+    g.lSize = SURVEYGROUP_LSIZE;
+    g.createTime = platform::CALTIME_Now();
+    const unsigned number = item.gaugeRecordNumber ? item.gaugeRecordNumber
+                                                   : static_cast<unsigned>(SURVEY_GetNumberOfGroups() + 1);
+    std::snprintf(g.name, sizeof g.name, "Record-%u", number);
+    g.logSource = LOG_SOURCE_GAUGE;
+    g.protect = GROUP_UPLOADED;
+    g.recordType = RECORD_TYPE_LINEAR;
+    if (const auto *p = std::get_if<SurveyMPoint>(&item.object)) {
+        g.units = p->measurement.units;
+        g.gaugeInfo = p->gaugeInfo;
+    }
+    return SURVEY_GroupInsert(&g) == TSR_ERR_NONE;
+}
+
+// Places objects that came with no transfer running, as a transfer would: points and user
+// fields into the last record (a new one when the survey has none), B-scan readings into the
+// last B-scan. Called with gStrayMutex held, by the one thread that has the survey.
+void placeStraysLocked()
+{
+    if (gStrays.empty()) return;
+    std::vector<SurveyInsertItem> items;
+    items.swap(gStrays);
+    int placed = 0, records = 0, notPlaced = 0;
+    for (SurveyInsertItem &item : items) {
+        const bool partOfRecord = item.eType == SURVEYINSERT_MPOINT || item.eType == SURVEYINSERT_USERFIELD;
+        if (partOfRecord && SURVEY_GetNumberOfGroups() == 0) {
+            if (makeRecordFor(item)) ++records;
+        }
+        if (insert(item)) {
+            ++placed;
+            if (item.eType == SURVEYINSERT_GROUP) ++records;
+        } else {
+            ++notPlaced;
+        }
+    }
+    if (records > 0) {
+        // As at the end of a transfer: new records take their place by date, and the points of
+        // a record that came whole are in order.
+        if (Survey *survey = SURVEY_Get(); survey && !survey->groups.empty())
+            SURVEY_MPoint_Sort(survey, static_cast<int>(survey->groups.size()));
+        SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
+    }
+    DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+    LogPrintf("Survey Insert: %d objects the gauge sent with no transfer running were added", placed);
+    if (notPlaced > 0)
+        LogPrintf("Survey Insert: %d objects the gauge sent with no transfer running had nothing to go into "
+                  "(B-scan readings without a B-scan); not added",
+                  notPlaced);
+}
+
+// Whether the main thread holds nothing of the survey: not inside a dialog, a report or any
+// other nested event loop, and no transfer announced.
+bool mainThreadIsFree()
+{
+    if (SURVEYINSERT_GetIsTransferRunning()) return false;
+    return platform::PLATFORM_MainThreadAtRest();
+}
+
+// Main thread: places the objects waiting, now or, while the survey is in use, a little later.
+void placeStraysOnMainThread()
+{
+    if (!mainThreadIsFree()) {
+        if (gMainContext) QTimer::singleShot(kStrayRetryMs, gMainContext, placeStraysOnMainThread);
+        return;
+    }
+    gStrayPlacementDue = false;
+    std::lock_guard lock(gStrayMutex);
+    placeStraysLocked();
+}
+
+// Insert thread: an object with no transfer to belong to waits for the main thread.
+void keepStray(SurveyInsertItem &&item)
+{
+    platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::eType=%d outside a transfer, kept\r\n",
                                    item.eType);
-    if (gStrays++ == 0)
-        LogPrintf("Survey Insert: an object from the gauge arrived with no transfer running; dropped");
+    {
+        std::lock_guard lock(gStrayMutex);
+        gStrays.push_back(std::move(item));
+    }
+    if (!gStrayPlacementDue.exchange(true) && gMainContext)
+        QMetaObject::invokeMethod(gMainContext, placeStraysOnMainThread, Qt::QueuedConnection);
 }
 
 void applyMessage(int message)
@@ -150,11 +246,13 @@ void applyMessage(int message)
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewTransferMessage::%s\r\n", SURVEYINSERT_TransferMessageName(message));
     switch (message) {
     case SURVEYINSERT_MSG_RECORD_STARTED:
-    case SURVEYINSERT_MSG_BSCAN_STARTED:
-        if (gStrays > 1) LogPrintf("Survey Insert: %d objects arrived with no transfer running; dropped", gStrays);
-        gStrays = 0;
+    case SURVEYINSERT_MSG_BSCAN_STARTED: {
+        // The survey is this thread's from here on: what came before the transfer goes in first.
+        std::lock_guard lock(gStrayMutex);
+        placeStraysLocked();
         gState = message;
         break;
+    }
     case SURVEYINSERT_MSG_RECORD_STOPPED:
     case SURVEYINSERT_MSG_BSCAN_STOPPED: {
         // Every object written before the stop has been placed by now: the transfer ends here.
@@ -204,7 +302,7 @@ void cbDrain()
         SurveyInsertItem &item = e.item;
         if (item.eType < 1 || item.eType > 5 || std::holds_alternative<std::monostate>(item.object)) continue;
         if (gState == 0) {
-            dropStray(item);
+            keepStray(std::move(item));
             continue;
         }
         // An object marks its kind of transfer as running.
@@ -241,7 +339,7 @@ int SURVEYINSERT_Init()
     if (gRunning) return TSR_ERR_NONE;
     gState = 0;
     gMessagesWaiting = 0;
-    gPlaced = gStrays = 0;
+    gPlaced = 0;
     gGroupRefused = gBScanRefused = false;
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_Thread Running");
     try {
@@ -253,6 +351,7 @@ int SURVEYINSERT_Init()
         gQueue.reset();
         return TSR_ERR_QUEUE_CREATE;
     }
+    gMainContext = new QObject();
     gThread->setObjectName(QStringLiteral("SurveyInsert"));
     gContext = new QObject();
     gContext->moveToThread(gThread.get());
@@ -281,6 +380,16 @@ int SURVEYINSERT_Destroy()
     gQueue.reset();
     gState = 0;
     gMessagesWaiting = 0;
+    delete gMainContext;
+    gMainContext = nullptr;
+    gStrayPlacementDue = false;
+    {
+        std::lock_guard lock(gStrayMutex);
+        if (!gStrays.empty())
+            LogPrintf("Survey Insert: %zu objects the gauge sent with no transfer running came too late to be added",
+                      gStrays.size());
+        gStrays.clear();
+    }
     return TSR_ERR_NONE;
 }
 

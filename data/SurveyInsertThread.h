@@ -4,10 +4,16 @@
 // of each transfer by the sorts and a refresh of the survey views.
 //
 // The survey has no lock. The thread changes it only inside a transfer: between a started
-// message and its stopped message, for the objects written in between. Objects written with no
-// transfer running are logged and dropped. While a transfer runs (SURVEYINSERT_GetIsTransferRunning)
-// the main thread leaves the survey alone: the producer holds the user interface in its modal
-// panel, and the views wait for the refresh that the end of the transfer asks for.
+// message and its stopped message, for the objects written in between. While a transfer runs
+// (SURVEYINSERT_GetIsTransferRunning) the main thread leaves the survey alone: the producer holds
+// the user interface in its modal panel, and the views wait for the refresh that the end of the
+// transfer asks for.
+//
+// Objects written with no transfer running (a gauge streaming stored readings unasked, the rest of
+// a stream after its panel timed out) are kept: the main thread adds them once it is at rest (no
+// dialog or report open), or the next transfer adds them before its own objects; points and user
+// fields go into the last record, or into a new one when the survey has none. The views refresh
+// and the log says how many came.
 
 #include "data/Surveys.h"
 
@@ -36,6 +42,9 @@ struct SurveyInsertItem {
     std::int32_t eType = 0;
     std::variant<std::monostate, SurveyGroup, SurveyMPoint, SurveyUserField, SurveyBScan, Measurement> object;
     std::int32_t size = 0;
+    // The gauge's number of the record a point belongs to (0: none given): it names the record
+    // made for points that arrive with no transfer running and find no record in the survey.
+    std::uint32_t gaugeRecordNumber = 0;
 };
 SurveyInsertItem SURVEYINSERT_MakeItem(const SurveyGroup &g);
 SurveyInsertItem SURVEYINSERT_MakeItem(const SurveyMPoint &p);
@@ -69,9 +78,9 @@ const char *SURVEYINSERT_TransferMessageName(int message);
 // transfer).
 bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds);
 // Objects of transfers that never reached the survey since the program started: writes refused
-// (their producer frees them) and objects the thread could not place (not those dropped for
-// arriving with no transfer running). It only grows; a transfer reads it before and after a
-// file to know whether anything of that file was lost.
+// (their producer frees them) and objects the thread could not place (not those that arrived with
+// no transfer running). It only grows; a transfer reads it before and after a file to know
+// whether anything of that file was lost.
 std::uint32_t SURVEYINSERT_GetLostCount();
 // Makes every object write fail as if the queue were full (tests of the producers' paths).
 void SURVEYINSERT_SimulateFullQueue(bool full);

@@ -1,8 +1,10 @@
 #include "platform/EventLoop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace platform {
@@ -53,6 +55,17 @@ int PLATFORM_WaitWhile(const std::function<bool()> &keepWaiting, int passes, int
         ++n;
     } while (n < passes && keepWaiting());
     return n;
+}
+
+bool PLATFORM_MainThreadAtRest()
+{
+    // The main loop is one level; every dialog's exec() and every wait that processes events is
+    // another.
+    if (QThread::currentThread()->loopLevel() > 1) return false;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+        (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
+        return false;
+    return true;
 }
 
 } // namespace platform

@@ -18,5 +18,9 @@ void PLATFORM_DelayProcessingEvents(double seconds);
 // Repeats { process events for up to stepMs } while `keepWaiting()` is true, at most `passes`
 // times; the first pass always runs. Returns the number of passes made.
 int PLATFORM_WaitWhile(const std::function<bool()> &keepWaiting, int passes, int stepMs);
+// Main thread: whether it is at rest in its own event loop, with nothing started that may come
+// back to what it held: no modal dialog, popup or progress window open, no nested event loop
+// (a wait that processes events) running.
+bool PLATFORM_MainThreadAtRest();
 
 } // namespace platform

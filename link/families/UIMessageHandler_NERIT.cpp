@@ -37,7 +37,6 @@ struct NeritDecoderState {
     std::uint16_t loggedRejects = 0;  // message ids (low 4 bits) already logged as rejected
     std::uint32_t lastRecordNumber = 0;
     std::int32_t pointCount = 0;
-    bool unaskedLogged = false;  // readings with no download running, logged once per run
 };
 
 // The two layouts: gauge type 1 (A) and gauge types 3, 9 and 11 (B).
@@ -289,17 +288,9 @@ void decodeRecordPoint(NeritDecoderState &st, const Layout &l, const RxMessage *
     p.mpointType = MPOINT_TYPE_NORMAL;
     p.gaugeFlag = 0;
 
+    // With no download running the point goes into the survey's last record (the insert thread
+    // keeps it until the survey is free); the points after it follow as in a download.
     const std::int32_t state = RXMSGHANDLER_RecordTransfer_GetState();
-    if (state == RECORD_TRANSFER_IDLE) {
-        // Nobody asked for it: no panel holds the survey for a download, and the user may be
-        // reading or editing the record it would land in.
-        if (!st.unaskedLogged)
-            LogPrintf("Gauge sent stored readings (record %lu) with no download running; dropped",
-                      static_cast<unsigned long>(recordNumber));
-        st.unaskedLogged = true;
-        return;
-    }
-    st.unaskedLogged = false;
     const bool newRecord = state == RECORD_TRANSFER_STARTED ||
                            (state == RECORD_TRANSFER_RECEIVING && recordNumber != st.lastRecordNumber);
     if (newRecord) {
@@ -323,7 +314,8 @@ void decodeRecordPoint(NeritDecoderState &st, const Layout &l, const RxMessage *
     p.pointIndex = position < 0 ? 0 : position;
     p.axis1Index = p.pointIndex;
 
-    const SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
+    SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
+    item.gaugeRecordNumber = recordNumber;
     if (SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE)
         RXMSGHANDLER_RecordTransfer_AddedMPoint();
     else

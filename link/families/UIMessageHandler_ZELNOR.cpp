@@ -54,7 +54,6 @@ struct ZelnorDecoderState {
     std::int32_t bscanAnnounced = 0;
     std::int32_t bscanReceived = 0;
 
-    bool unaskedLogged = false;  // objects with no transfer running, logged once per run
 };
 
 ZelnorDecoderState gState;
@@ -149,22 +148,6 @@ void lose(const char *kind, const char *name, bool *loggedForThisHeader)
         if (loggedForThisHeader) *loggedForThisHeader = true;
     }
     RXMSGHANDLER_RecordTransfer_ObjectLost();
-}
-
-// A record or B-scan object that comes with no transfer running (the panel starts the counters
-// before it asks for a file): nobody holds the survey for it, so it is dropped, and the log says
-// so once per run of such messages. The gauge still gets its acknowledgement.
-bool unasked(const char *kind, const char *name)
-{
-    if (RXMSGHANDLER_RecordTransfer_GetState() != RECORD_TRANSFER_IDLE) {
-        gState.unaskedLogged = false;
-        return false;
-    }
-    PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage %s [%s] with no transfer running\r\n", kind, name);
-    if (!gState.unaskedLogged)
-        LogPrintf("Gauge sent %s [%s] with no transfer running; dropped", kind, name);
-    gState.unaskedLogged = true;
-    return true;
 }
 
 // A new connection: nothing of the previous gauge carries over, above all not the
@@ -358,11 +341,6 @@ void decodeRecordHeader(const RxMessage *m, std::uint16_t id)
     platform::copyText(gState.recordName, g.name);
     PLATFORM_DebugPrintf("[%s:%dC,%dR]\r\n", g.name, g.dimension1, g.dimension2);
 
-    if (unasked("a record", g.name)) {
-        gState.haveRecord = false;
-        acknowledge();
-        return;
-    }
     // The number of points a record announces; dimensions no grid has announce none.
     const std::int64_t announced = static_cast<std::int64_t>(g.dimension1) * g.dimension2;
     RXMSGHANDLER_RecordTransfer_SetNumMPoints(
@@ -395,7 +373,6 @@ void decodeUserFields(const RxMessage *m, std::uint16_t id)
         getText(c.get(), f.name, 16);
         getText(c.get(), f.value, 16);
         PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage USERFIELDS [%s : %s]\r\n", f.name, f.value);
-        if (unasked("user fields of", gState.recordName)) continue;
         const SurveyInsertItem item = SURVEYINSERT_MakeItem(f);
         if (!gState.haveRecord || SURVEYINSERT_WriteObject(&item) != TSR_ERR_NONE)
             lose("user field of", gState.recordName, &gState.recordLossLogged);
@@ -478,13 +455,11 @@ void decodeRecordPoint(const RxMessage *m, std::uint16_t id)
     PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage MPOINT [%-8s] pidx=%3d rpi=%3d cn=%d rn=%d\r\n",
                          p.name, p.pointIndex, p.radialIndex, p.axis1Index, p.axis2Index);
 
-    if (!unasked("a point of", gState.recordName)) {
-        const SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
-        if (gState.haveRecord && SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE)
-            RXMSGHANDLER_RecordTransfer_AddedMPoint();
-        else
-            lose("point of", gState.recordName, &gState.recordLossLogged);
-    }
+    const SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
+    if (gState.haveRecord && SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE)
+        RXMSGHANDLER_RecordTransfer_AddedMPoint();
+    else
+        lose("point of", gState.recordName, &gState.recordLossLogged);
     acknowledge();
 }
 
@@ -527,11 +502,6 @@ void decodeBScanHeader(const RxMessage *m, std::uint16_t id)
     gState.bscanAnnounced = b.nPoints;
     gState.bscanReceived = 0;
     gState.bscanLossLogged = false;
-    if (unasked("a B-scan", b.name)) {
-        gState.haveBScan = false;
-        acknowledge();
-        return;
-    }
     RXMSGHANDLER_RecordTransfer_SetNumMPoints(std::max(b.nPoints, 0));
     const SurveyInsertItem item = SURVEYINSERT_MakeItem(b);
     gState.haveBScan = SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE;
@@ -567,7 +537,6 @@ void decodeBScanPoints(const RxMessage *m, std::uint16_t id)
         ms.ascanSpan = SERBUFIF_GetINT32(c.get());
         getSamples(c.get(), ms, ZELNOR_POINT_SAMPLES);
         getMarkers(c.get(), ms.markers);
-        if (unasked("points of B-scan", b.name)) continue;
         const SurveyInsertItem item = SURVEYINSERT_MakeItem(ms);
         if (gState.haveBScan && SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE) {
             ++gState.bscanReceived;

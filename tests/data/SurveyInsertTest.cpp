@@ -1,6 +1,7 @@
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
 #include "data/SurveyInsertThread.h"
+#include "data/TextStrings.h"
 #include "data/TsrError.h"
 #include "data/UiHooks.h"
 #include "tests/support/TestMain.h"
@@ -9,10 +10,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -48,6 +53,18 @@ protected:
         return false;
     }
     static void write(const SurveyInsertItem &item) { ASSERT_EQ(SURVEYINSERT_WriteObject(&item), 0); }
+    // Processes events (as the main loop does) until `done`, at most 5 s.
+    static bool settle(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > 5000) return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return true;
+    }
     static SurveyGroup group(const char *name, std::uint32_t time)
     {
         SurveyGroup g{};
@@ -122,36 +139,129 @@ TEST_F(SurveyInsert, OrphansAndUnknownKindsAreDroppedAndTheThreadAlwaysReturnsTo
 
 }
 
-// The survey changes only between a transfer's start and its stop, for the objects written in
-// between: what comes before, after, or with no transfer at all is dropped with a log line, and
-// a stop with nothing running neither sorts nor refreshes.
-TEST_F(SurveyInsert, OnlyObjectsInsideATransferReachTheSurvey)
+// Objects written with no transfer running are kept, and added by the main thread once it is at
+// rest; the insert thread never touches the survey for them, and stays ready for the next
+// transfer. A stop with nothing running neither sorts nor refreshes.
+TEST_F(SurveyInsert, ObjectsWithNoTransferRunningAreAddedByTheMainThreadAtRest)
 {
     const std::uint32_t lost = SURVEYINSERT_GetLostCount();
-    write(SURVEYINSERT_MakeItem(group("before", 1)));
+    // Written while the main thread is inside a nested event loop (a dialog, a wait that processes
+    // events): nothing is added there; back at rest it is.
+    std::size_t groupsInside = 99;
+    QEventLoop outer;
+    QTimer::singleShot(0, &outer, [&] {
+        QEventLoop inner;
+        QTimer::singleShot(0, &inner, [&] {
+            SurveyInsertItem first = SURVEYINSERT_MakeItem(point(0, 6.0, 2.0));
+            first.gaugeRecordNumber = 21;
+            write(first);
+            write(SURVEYINSERT_MakeItem(point(1, 0, 0)));
+        });
+        QTimer::singleShot(400, &inner, &QEventLoop::quit);
+        inner.exec();
+        groupsInside = SURVEY_Get()->groups.size();
+        EXPECT_EQ(SURVEYINSERT_GetIsReady(), 1);
+        EXPECT_EQ(SURVEYINSERT_GetIsTransferRunning(), 0);
+        QTimer::singleShot(300, &outer, &QEventLoop::quit);
+    });
+    outer.exec();
+    EXPECT_EQ(groupsInside, 0u) << "neither the insert thread nor a nested loop placed them";
+    ASSERT_TRUE(settle([] { return !SURVEY_Get()->groups.empty(); }));
+
+    // No record in the survey: the gauge's record number names the one made for them.
+    const Survey &s = *SURVEY_Get();
+    ASSERT_EQ(s.groups.size(), 1u);
+    EXPECT_STREQ(s.groups[0].name, "Record-21");
+    EXPECT_EQ(s.groups[0].logSource, LOG_SOURCE_GAUGE);
+    ASSERT_EQ(s.groups[0].mpoints->size(), 2u);
+    EXPECT_EQ(s.groups[0].refThickness, 6.0) << "the first point sets the limits, as in a transfer";
+    EXPECT_EQ(s.notSaved, 1);
+    EXPECT_GE(gRefreshes.load(), 1);
+    EXPECT_NE(log().find("Survey Insert: 2 objects the gauge sent with no transfer running were added"),
+              std::string::npos);
+
+    // More of them go into the last record, and a transfer still runs as before.
+    write(SURVEYINSERT_MakeItem(point(2, 0, 0)));
+    ASSERT_TRUE(settle([] { return SURVEY_Get()->groups[0].mpoints->size() == 3; }));
     ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
-    EXPECT_EQ(SURVEYINSERT_GetIsTransferRunning(), 1) << "announced, even before the thread took the message";
     write(SURVEYINSERT_MakeItem(group("inside", 2)));
     write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
     ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
-    write(SURVEYINSERT_MakeItem(point(1, 0, 0)));
-    write(SURVEYINSERT_MakeItem(group("after", 3)));
     ASSERT_TRUE(waitReady());
-    EXPECT_EQ(SURVEYINSERT_GetIsTransferRunning(), 0);
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_EQ(SURVEYINSERT_GetLostCount(), lost) << "nothing lost";
 
-    const Survey &s = *SURVEY_Get();
-    ASSERT_EQ(s.groups.size(), 1u);
-    EXPECT_STREQ(s.groups[0].name, "inside");
-    EXPECT_EQ(s.groups[0].mpoints->size(), 1u);
-    EXPECT_EQ(gRefreshes.load(), 1);
-    EXPECT_EQ(SURVEYINSERT_GetLostCount(), lost) << "no transfer lost anything";
-    EXPECT_NE(log().find("arrived with no transfer running; dropped"), std::string::npos);
-
+    const int refreshes = gRefreshes.load();
     const std::uint64_t revision = SURVEY_GetRevision();
     ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_BSCAN_STOPPED), 0);
     ASSERT_TRUE(waitReady());
-    EXPECT_EQ(gRefreshes.load(), 1);
+    EXPECT_EQ(gRefreshes.load(), refreshes);
     EXPECT_EQ(SURVEY_GetRevision(), revision) << "not even sorted";
+}
+
+// Objects still waiting for the main thread when a transfer starts go in first, ahead of the
+// transfer's own, placed by the insert thread that now has the survey.
+TEST_F(SurveyInsert, ObjectsWaitingGoInFirstWhenATransferStarts)
+{
+    write(SURVEYINSERT_MakeItem(group("unasked", 5)));
+    write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+    write(SURVEYINSERT_MakeItem(group("asked", 1)));
+    write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
+    write(SURVEYINSERT_MakeItem(point(1, 0, 0)));
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
+    ASSERT_TRUE(waitReady());  // no events processed: the main thread placed nothing
+    const Survey &s = *SURVEY_Get();
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_STREQ(s.groups[0].name, "asked");  // oldest first
+    EXPECT_EQ(s.groups[0].mpoints->size(), 2u);
+    EXPECT_STREQ(s.groups[1].name, "unasked");
+    EXPECT_EQ(s.groups[1].mpoints->size(), 1u);
+    // Nothing is left for the main thread to add twice.
+    QCoreApplication::processEvents();
+    QThread::msleep(150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.groups.size(), 2u);
+    EXPECT_EQ(s.groups[1].mpoints->size(), 1u);
+}
+
+// A gauge streams readings nobody asked for while the main thread reads the record they go into,
+// between passes of its event loop: nothing is read and changed at once (AddressSanitizer and
+// ThreadSanitizer watch), and every reading lands.
+TEST_F(SurveyInsert, ReadingsStreamedUnaskedLandWhileTheRecordIsRead)
+{
+    SurveyGroup g = group("read", 1);
+    ASSERT_EQ(SURVEY_GroupInsert(&g), 0);
+    for (int i = 0; i < 5; ++i) {
+        SurveyMPoint p = point(i, 0, 0);
+        ASSERT_EQ(SURVEY_GroupMPointInsert(&p), 0);
+    }
+    constexpr int kStreamed = 400;
+    std::atomic<bool> done{false};
+    std::thread gauge([&] {
+        for (int i = 0; i < kStreamed; ++i) {
+            SurveyInsertItem item = SURVEYINSERT_MakeItem(point(100 + i, 0, 0));
+            while (SURVEYINSERT_WriteObject(&item) != 0) QThread::usleep(100);
+            if (i % 16 == 0) QThread::usleep(500);
+        }
+        done = true;
+    });
+    double sum = 0;
+    QElapsedTimer t;
+    t.start();
+    while ((!done || SURVEY_Get()->groups[0].mpoints->size() < 5 + kStreamed) && t.elapsed() < 20000) {
+        const int n = static_cast<int>(SURVEY_Get()->groups[0].mpoints->size());
+        for (int i = 1; i <= n; ++i) {
+            SurveyMPoint p{};
+            ASSERT_EQ(SURVEY_GetGroupMPointByIndex(&p, 1, i), 0);
+            sum += p.axis1Index;
+        }
+        QCoreApplication::processEvents();
+    }
+    gauge.join();
+    EXPECT_GT(sum, 0);
+    EXPECT_EQ(SURVEY_Get()->groups[0].mpoints->size(), 5u + kStreamed);
+    EXPECT_EQ(SURVEYINSERT_GetIsReady(), 1);
 }
 
 TEST_F(SurveyInsert, PointsOfARefusedRecordNeverLandInTheRecordBefore)

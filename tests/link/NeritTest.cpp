@@ -665,9 +665,10 @@ TEST_F(NeritDecoder, ABrokenOrRefusedPointIsLostAndTheDownloadGoesOn)
 }
 
 // A gauge that streams stored readings nobody asked for (no download running) while the user
-// looks at a record: the readings are dropped with a log line, and the record the main thread
-// reads meanwhile is never changed under it.
-TEST_F(NeritDecoder, PointsOutsideADownloadNeverReachTheSurvey)
+// looks at a record: the readings are kept, and added once the main thread is back at rest, the
+// first into the survey's last record and each change of record number opening a new one, as in
+// a download. The record the main thread reads meanwhile is never changed under it.
+TEST_F(NeritDecoder, PointsOutsideADownloadLandOnceTheMainThreadIsAtRest)
 {
     for (const std::int32_t type : {1, 11}) {
         SCOPED_TRACE(type);
@@ -686,7 +687,7 @@ TEST_F(NeritDecoder, PointsOutsideADownloadNeverReachTheSurvey)
         std::thread dispatch([&] {
             Point unasked = shown;
             for (int i = 0; i < 300; ++i) {
-                unasked.record = 5 + static_cast<std::uint32_t>(i / 100);
+                unasked.record = 7 + static_cast<std::uint32_t>(i / 100);
                 feed(unasked.bytes());
             }
             streaming = false;
@@ -696,25 +697,50 @@ TEST_F(NeritDecoder, PointsOutsideADownloadNeverReachTheSurvey)
         while (streaming)
             if (SURVEY_GetGroupMPointByIndex(&p, 1, END_OF_LIST) != TSR_ERR_NONE) ++failedReads;
         dispatch.join();
-        ASSERT_TRUE(SURVEYINSERT_WaitUntilReady(5.0));
-
         EXPECT_EQ(failedReads, 0);
-        const Survey *s = SURVEY_Get();
-        ASSERT_EQ(s->groups.size(), 1u);
-        EXPECT_EQ(s->groups[0].mpoints->size(), 2u);
-        EXPECT_TRUE(events().empty());  // no progress and no loss: there is no transfer
-        EXPECT_EQ(RXMSGHANDLER_RecordTransfer_GetState(), RECORD_TRANSFER_IDLE);
-        EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("with no download running"),
-                  std::string::npos);
 
-        // A download afterwards starts from a clean state and takes every point it asked for.
+        // Back at rest, all 300 land: 100 more in the record on screen (same record number),
+        // then the gauge's records 8 and 9.
+        const Survey *s = SURVEY_Get();
+        ASSERT_TRUE(linktest::ProcessUntil([&] {
+            return s->groups.size() == 3 && s->groups[2].mpoints->size() == 100;
+        }));
+        EXPECT_EQ(s->groups[0].mpoints->size(), 102u);
+        EXPECT_STREQ(s->groups[1].name, "Record-8");
+        EXPECT_EQ(s->groups[1].mpoints->size(), 100u);
+        EXPECT_STREQ(s->groups[2].name, "Record-9");
+        EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("with no transfer running were added"),
+                  std::string::npos);
+        // The gauge back at its statuses ends the run.
+        Status status;
+        status.typeA = shown.typeA;
+        status.flags = static_cast<std::uint16_t>(status.flags | (status.typeA ? 0 : type << 12));
+        feed(status.bytes());
+        EXPECT_EQ(RXMSGHANDLER_RecordTransfer_GetState(), RECORD_TRANSFER_IDLE);
+
+        // A download afterwards takes every point it asked for.
         Point next = shown;
-        next.record = 9;
+        next.record = 12;
         download({next.bytes()});
-        ASSERT_EQ(SURVEY_Get()->groups.size(), 2u);
-        EXPECT_STREQ(SURVEY_Get()->groups[1].name, "Record-9");
-        EXPECT_EQ(SURVEY_Get()->groups[1].mpoints->size(), 1u);
+        ASSERT_EQ(s->groups.size(), 4u);
+        EXPECT_STREQ(s->groups[3].name, "Record-12");
+        EXPECT_EQ(s->groups[3].mpoints->size(), 1u);
     }
+}
+
+// With an empty survey, readings nobody asked for make the record they belong to.
+TEST_F(NeritDecoder, PointsOutsideADownloadIntoAnEmptySurveyMakeTheirRecord)
+{
+    useGaugeType(11);
+    Point p;
+    p.typeA = false;
+    p.record = 21;
+    for (int i = 0; i < 5; ++i) feed(p.bytes());
+    const Survey *s = SURVEY_Get();
+    ASSERT_TRUE(linktest::ProcessUntil([&] { return !s->groups.empty() && s->groups[0].mpoints->size() == 5; }));
+    ASSERT_EQ(s->groups.size(), 1u);
+    EXPECT_STREQ(s->groups[0].name, "Record-21");
+    EXPECT_EQ(s->groups[0].logSource, LOG_SOURCE_GAUGE);
 }
 
 TEST_F(NeritDecoder, NoTruncationOfAnyMessageIsTakenOrReadPastItsEnd)

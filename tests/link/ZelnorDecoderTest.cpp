@@ -675,9 +675,9 @@ TEST_F(ZelnorDecoder, ObjectsTheInsertQueueRefusesAreReportedLostAndLogged)
 }
 
 // A gauge that streams a record or a B-scan nobody asked for (no transfer running): each message
-// is still answered, so the gauge is never left waiting, but nothing of it goes to the survey,
-// and the log says so once.
-TEST_F(ZelnorDecoder, StreamsNobodyAskedForAreAnsweredAndDropped)
+// is answered, so the gauge is never left waiting, and all of it reaches the survey once the main
+// thread is at rest; the next transfer still takes its record whole.
+TEST_F(ZelnorDecoder, StreamsNobodyAskedForAreAnsweredAndKept)
 {
     transfer(SURVEYINSERT_MSG_RECORD_STARTED, {RecordHeader{}.bytes(), RecordPoint{}.bytes()});
     sent();
@@ -686,30 +686,26 @@ TEST_F(ZelnorDecoder, StreamsNobodyAskedForAreAnsweredAndDropped)
     RecordHeader unasked;
     unasked.name = "UNASKED";
     const std::vector<Bytes> stream = {unasked.bytes(), userFields({{1, "A", "B"}}), RecordPoint{}.bytes(),
-                                       BScanHeader{}.bytes(), bscanPoints({{3000, 20000, 1}})};
+                                       RecordPoint{}.bytes(), BScanHeader{}.bytes(), bscanPoints({{3000, 20000, 1}})};
     for (const Bytes &m : stream) feed(m);
     EXPECT_EQ(sent(), std::vector<Bytes>(stream.size(), kAck));
-    EXPECT_TRUE(events().empty()) << "no progress and no loss: there is no transfer";
-    EXPECT_EQ(SURVEYINSERT_GetIsQueueEmpty(), 1) << "nothing was queued for the survey";
-    const std::string text = log();
-    EXPECT_NE(text.find("Gauge sent a record [UNASKED] with no transfer running; dropped"), std::string::npos);
-    std::size_t lines = 0;
-    for (auto at = text.find("with no transfer running"); at != std::string::npos;
-         at = text.find("with no transfer running", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 1u) << "one line for the whole run";
+    const Survey *s = SURVEY_Get();
+    ASSERT_TRUE(linktest::ProcessUntil([&] { return s->groups.size() == 2 && s->bscans.size() == 1; }));
+    const SurveyGroup &u = s->groups[1];
+    EXPECT_STREQ(u.name, "UNASKED");
+    EXPECT_EQ(u.userFields->size(), 1u);
+    EXPECT_EQ(u.mpoints->size(), 2u);
+    EXPECT_EQ(s->bscans[0].points->size(), 1u);
+    EXPECT_NE(log().find("objects the gauge sent with no transfer running were added"),
+              std::string::npos);
 
     // The next transfer takes its record whole.
     RecordHeader asked;
     asked.name = "ASKED";
     transfer(SURVEYINSERT_MSG_RECORD_STARTED, {asked.bytes(), RecordPoint{}.bytes()});
-    const Survey *s = SURVEY_Get();
-    ASSERT_EQ(s->groups.size(), 2u);
-    EXPECT_STREQ(s->groups[1].name, "ASKED");
-    EXPECT_EQ(s->groups[0].mpoints->size(), 1u);
-    EXPECT_EQ(s->groups[0].userFields->size(), 0u);
-    EXPECT_EQ(s->groups[1].mpoints->size(), 1u);
-    EXPECT_TRUE(s->bscans.empty());
+    ASSERT_EQ(s->groups.size(), 3u);
+    EXPECT_STREQ(s->groups[2].name, "ASKED");
+    EXPECT_EQ(s->groups[2].mpoints->size(), 1u);
 }
 
 TEST_F(ZelnorDecoder, CommandAcknowledgementReachesThePacing)
