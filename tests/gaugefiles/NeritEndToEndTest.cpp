@@ -18,6 +18,7 @@
 #include "tests/emulator/families/NeritFamily.h"
 #include "tests/support/ScriptedPopups.h"
 #include "tests/support/TestMain.h"
+#include "workspace/SurveyLogging.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <string>
@@ -193,6 +195,50 @@ TEST_P(NeritEndToEnd, TheIdlePanelClosesAndSendsNothing)
     EXPECT_TRUE(gSeen.panel);
     EXPECT_EQ(nerit->downloadsStarted(), 0);
     EXPECT_EQ(SURVEY_GetNumberOfGroups(), 0);
+}
+
+// The gauge streams its stored readings with no download open, after the user logged one reading
+// into Record-1: they land in Record-1 (the survey's last record) and show in the point list, and
+// a download afterwards works as ever.
+TEST_P(NeritEndToEnd, ReadingsStreamedWithNoDownloadOpenLandInTheLastRecord)
+{
+    ASSERT_EQ(SURVEYLOGGING_LogThicknessMeasurement(), 0);
+    ASSERT_EQ(SURVEY_GetNumberOfGroups(), 1);
+    ASSERT_STREQ(SURVEY_Get()->groups[0].name, "Record-1");
+    nerit->setRecords({{7, {{3300, 5920, false}, {3310, 5920, false}, {3320, 5920, false}, {3330, 5920, false},
+                            {3340, 5920, false}}}});
+    nerit->streamStoredReadings();
+    const Survey *s = SURVEY_Get();
+    ASSERT_TRUE(processUntil([&] { return s->groups[0].mpoints->size() == 6; }));
+    EXPECT_EQ(s->groups.size(), 1u);
+    ASSERT_TRUE(processUntil([] { return ghMainPanel->pointTree->topLevelItemCount() == 6; }));
+
+    ghMainPanel->menuItem(42)->trigger();  // a download of the same readings
+    ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
+    EXPECT_TRUE(gSeen.finishedByItself);
+    ASSERT_EQ(s->groups.size(), 2u);
+    EXPECT_STREQ(s->groups[1].name, "Record-7");
+    EXPECT_EQ(s->groups[1].mpoints->size(), 5u);
+}
+
+// The gauge stops longer than the panel waits: the panel times out and says so, and the readings
+// the gauge sends afterwards, with the record they open, still reach the survey.
+TEST_P(NeritEndToEnd, ReadingsAfterTheDownloadTimedOutStillLand)
+{
+    std::size_t stored = 0;
+    for (const auto &r : nerit->records()) stored += r.points.size();
+    nerit->setPointsPerTick(1);
+    nerit->pauseAfterPoints(2, std::chrono::milliseconds(2500));  // the panel gives up after 1 s
+    ghMainPanel->menuItem(42)->trigger();
+    EXPECT_TRUE(gSeen.finishedByItself);
+    EXPECT_TRUE(timeoutShown());
+    const Survey *s = SURVEY_Get();
+    ASSERT_TRUE(processUntil([&] {
+        return static_cast<std::size_t>(SURVEY_GetTotalMPointsInSurvey(SURVEY_Get())) == stored;
+    }, 10000));
+    EXPECT_EQ(s->groups.size(), nerit->records().size());
+    for (std::size_t i = 0; i < s->groups.size(); ++i)
+        EXPECT_EQ(s->groups[i].mpoints->size(), nerit->records()[i].points.size()) << s->groups[i].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, NeritEndToEnd, ::testing::Values(1, 9));

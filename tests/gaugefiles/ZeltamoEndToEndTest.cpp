@@ -230,6 +230,41 @@ TEST_P(ZeltamoEndToEnd, ListedNamesThatCannotBeAskedForAreSkippedAndNamed)
     EXPECT_EQ(messages(), std::vector<std::string>{expected});
 }
 
+// A gauge that answers the first files asked for with blocks of other files (names of the
+// program's own files, or a path out of its folder): each block is refused and ends the file it
+// answered, the batch goes on at once, every plain file reaches the survey, and the user is told
+// which files did not arrive.
+TEST_P(ZeltamoEndToEnd, BlocksOfOtherFilesEndTheirRequestAndTheBatchGoesOn)
+{
+    const auto plain = emulated->recordFiles();
+    ASSERT_EQ(plain.size(), 2u);
+    const std::string settings = testsupport::ReadFile(appData("appdata.dat"));
+    std::vector<emu::ZeltamoFile> files;
+    int n = 0;
+    for (const char *hostile : {"appdata.dat", "../logfile.txt", "materiallist.dat"}) {
+        emu::ZeltamoFile f = plain[0];
+        f.name = "EVIL-" + std::to_string(++n) + ext();
+        f.blockName = hostile;
+        files.push_back(f);
+    }
+    files.insert(files.end(), plain.begin(), plain.end());
+    emulated->setRecordFiles(files);
+    QElapsedTimer took;
+    took.start();
+    transferAll();
+    EXPECT_LT(took.elapsed(), 15000) << "no file waited for the watchdog";
+    EXPECT_EQ(emulated->refusals(), 3);
+    EXPECT_EQ(emulated->readRequests().size(), files.size());
+    ASSERT_EQ(SURVEY_GetNumberOfGroups(), 2);
+    for (const SurveyGroup &g : SURVEY_Get()->groups)
+        EXPECT_TRUE(std::string(g.name) == "LINE-01" || std::string(g.name) == "LINE-02") << g.name;
+    const std::vector<std::string> seen = messages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("3 of the 5 Record Files did not arrive whole", 0), 0u) << seen[0];
+    for (int i = 1; i <= 3; ++i) EXPECT_NE(seen[0].find("EVIL-" + std::to_string(i)), std::string::npos) << seen[0];
+    EXPECT_EQ(testsupport::ReadFile(appData("appdata.dat")), settings);
+}
+
 TEST_P(ZeltamoEndToEnd, AnAbortInTheMiddleOfAFileImportsNothing)
 {
     emulated->setBlockData(300);

@@ -12,6 +12,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 using linktest::Bytes;
@@ -352,4 +354,70 @@ TEST_F(SerialComsThreadTest, ASecondConnectionIsRefusedWhileOneRuns)
     EXPECT_EQ(SERIALCOMSTHREAD_GetThreadID(nullptr), id);
     send(linktest::frame(0x0001, 3));
     EXPECT_EQ(receive(1).size(), 1u) << "the running connection is untouched";
+}
+
+// Through a real pseudo-terminal, on the real clock: frames of the sizes gauges send, written as
+// slow and converted lines deliver them, each followed by a frame whose length field is damaged.
+// Every whole frame arrives, in order, the damaged ones cost one error each, the port stays open
+// and the link never counts as silent, not even while a 2048-byte block takes 8.5 s at 2400 baud.
+TEST_F(SerialComsThreadTest, FramesArriveWholeHoweverTheLinePacesThem)
+{
+    SERIALCOMSTHREAD_SetClock(nullptr);
+    struct Pacing {
+        const char *name;
+        std::size_t piece;      // bytes a write (0: the whole frame)
+        double gapSeconds;      // between writes
+        double pauseMidFrame;   // once in every frame, after its first half
+    };
+    const Pacing pacings[] = {
+        {"in one write", 0, 0.0, 0.0},
+        {"5-byte pieces 4 ms apart", 5, 0.004, 0.0},
+        {"a 2400-baud line", 2, 20.0 / 2400, 0.0},
+        {"a pause of 1 s mid-frame", 0, 0.0, 1.0},
+    };
+    for (const Pacing &p : pacings) {
+        SCOPED_TRACE(p.name);
+        connect();
+        std::vector<Bytes> good;
+        std::vector<Bytes> stream;
+        std::uint16_t id = 0x0100;
+        for (const std::size_t size : {34u, 466u, 729u, 2048u}) {
+            good.push_back(linktest::frame(id++, size - 9));
+            stream.push_back(good.back());
+            Bytes damaged = linktest::frame(id++, size - 9);
+            damaged[6] ^= 0x10;  // claims 4096 bytes more
+            stream.push_back(damaged);
+        }
+        good.push_back(linktest::frame(id++, 20));
+        stream.push_back(good.back());
+        std::thread gauge([&] {
+            for (const Bytes &f : stream) {
+                const std::size_t piece = p.piece ? p.piece : f.size();
+                for (std::size_t at = 0; at < f.size();) {
+                    std::size_t n = std::min(piece, f.size() - at);
+                    if (p.pauseMidFrame > 0 && at < f.size() / 2 && at + n > f.size() / 2) n = f.size() / 2 - at;
+                    ASSERT_EQ(::write(m_master, f.data() + at, n), static_cast<ssize_t>(n));
+                    at += n;
+                    if (p.pauseMidFrame > 0 && at == f.size() / 2)
+                        std::this_thread::sleep_for(std::chrono::duration<double>(p.pauseMidFrame));
+                    else if (p.gapSeconds > 0)
+                        std::this_thread::sleep_for(std::chrono::duration<double>(p.gapSeconds));
+                }
+            }
+        });
+        std::vector<Bytes> got;
+        waitFor([&] {
+            RxMessage m;
+            while (Connection_RxMessageQueue_ReadMessage(&m) == TSR_ERR_NONE)
+                got.emplace_back(m.pucFrame.get(), m.pucFrame.get() + m.lLength);
+            return got.size() >= good.size();
+        }, 60.0);
+        gauge.join();
+        EXPECT_EQ(got, good);
+        EXPECT_EQ(count(CONNEVENT_LINK_SILENT), 0);
+        EXPECT_EQ(count(CONNEVENT_LINK_ERROR), 0);
+        EXPECT_EQ(count(CONNEVENT_PORT_CLOSED), 0);
+        SERIALCOMSTHREAD_CloseConnection();
+        m_events.clear();
+    }
 }

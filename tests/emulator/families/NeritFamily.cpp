@@ -71,6 +71,18 @@ void NeritFamily::goSilentAfterPoints(int n)
     std::lock_guard lock(m_mutex);
     m_silentAfter = n > 0 ? m_pointsSent + n : 0;
 }
+void NeritFamily::pauseAfterPoints(int n, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_pauseAfter = n > 0 ? m_pointsSent + n : 0;
+    m_pause = pause;
+}
+void NeritFamily::streamStoredReadings()
+{
+    std::lock_guard lock(m_mutex);
+    for (const NeritStoredRecord &r : m_records)
+        for (const NeritStoredPoint &pt : r.points) m_stream.push_back(pointFrame(r.number, pt));
+}
 int NeritFamily::ascanRequests() const
 {
     std::lock_guard lock(m_mutex);
@@ -158,10 +170,16 @@ void NeritFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point
     std::lock_guard lock(m_mutex);
     if (!m_stream.empty()) {
         // The gauge sends its stored readings and nothing else until the last one.
+        if (now < m_resumeAt) return;
         for (int i = 0; i < m_perTick && !m_stream.empty(); ++i) {
             emu.send(m_stream.front());
             m_stream.erase(m_stream.begin());
             ++m_pointsSent;
+            if (m_pauseAfter > 0 && m_pointsSent >= m_pauseAfter) {
+                m_pauseAfter = 0;
+                m_resumeAt = now + m_pause;
+                break;
+            }
             if (m_silentAfter > 0 && m_pointsSent >= m_silentAfter) {
                 emu.setSilent(true);
                 m_stream.clear();

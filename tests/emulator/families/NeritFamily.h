@@ -47,6 +47,10 @@ public:
     void setPointsPerTick(int n);
     // After n more streamed points the gauge falls silent for good; 0 turns it off.
     void goSilentAfterPoints(int n);
+    // After n more streamed points the gauge stops for `pause`, sending nothing, then goes on.
+    void pauseAfterPoints(int n, std::chrono::milliseconds pause);
+    // The gauge streams its stored readings now, with no download asked for (its own button).
+    void streamStoredReadings();
 
     // --- what the program did ---
     int ascanRequests() const;     // 0x8001 frames
@@ -75,6 +79,9 @@ private:
     std::vector<Frame> m_stream;
     int m_perTick = 2;
     int m_silentAfter = 0;
+    int m_pauseAfter = 0;
+    std::chrono::milliseconds m_pause{0};
+    std::chrono::steady_clock::time_point m_resumeAt{};
     bool m_ascanWanted = false;
     int m_ascanRequests = 0;
     int m_ascanSent = 0;

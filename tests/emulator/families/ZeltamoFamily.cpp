@@ -345,7 +345,7 @@ void ZeltamoFamily::startRead(const std::string &name)
             if (f.name == name && !f.bytes.empty()) {
                 m_sending = true;
                 m_awaitingAck = false;
-                m_sendName = name;
+                m_sendName = f.blockName.empty() ? name : f.blockName;
                 m_sendBytes = f.bytes;
                 m_sendOffset = std::min<std::uint32_t>(m_startAt, static_cast<std::uint32_t>(f.bytes.size()) - 1);
                 m_startAt = 0;

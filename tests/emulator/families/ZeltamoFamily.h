@@ -28,6 +28,9 @@ struct ZeltamoFile {
     std::uint8_t recordType = 1;
     std::uint16_t points = 0;
     std::vector<std::uint8_t> bytes;
+    // The name its blocks carry when it is asked for (empty: its own): a gauge that answers with
+    // another file.
+    std::string blockName;
 };
 
 // Point and record contents of the files the builders below write.
