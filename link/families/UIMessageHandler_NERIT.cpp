@@ -13,6 +13,7 @@
 #include "link/SendToGauge.h"
 #include "link/SerBufIF.h"
 #include "link/TransferQueues.h"
+#include "link/families/FamilyDecode.h"
 #include "link/families/convert_NERIT.h"
 #include "platform/CalTime.h"
 #include "platform/DebugOut.h"
@@ -26,15 +27,12 @@ using platform::PLATFORM_DebugPrintf;
 namespace {
 
 constexpr int kMarkers = 3;
-constexpr std::uint16_t kThicknessTextWidth = 6;
-// No gauge shows a thickness of a metre or more; a text beyond that is not a reading.
-constexpr double kLargestThickness = 100000.0;
 
 // What each decoder keeps between messages. Touched by the receive-dispatch thread alone.
 struct NeritDecoderState {
     GaugeStatus status;
     std::int32_t lastSequence = -1;   // receive sequence of the last message; -1 before any
-    std::uint16_t loggedRejects = 0;  // message ids (low 4 bits) already logged as rejected
+    familydecode::RejectLog rejects;
     std::uint32_t lastRecordNumber = 0;
     std::int32_t pointCount = 0;
 };
@@ -57,32 +55,16 @@ constexpr Layout kLayoutB{false, "UIMH_NERITB_ProcessRxMessage", NERITB_MSG_STAT
 NeritDecoderState gStateA;
 NeritDecoderState gStateB;
 
-std::uint8_t u8(SerBufIF *c) { return static_cast<std::uint8_t>(SERBUFIF_GetINT8(c)); }
-std::uint16_t u16(SerBufIF *c) { return static_cast<std::uint16_t>(SERBUFIF_GetINT16(c)); }
-std::uint32_t u32(SerBufIF *c) { return static_cast<std::uint32_t>(SERBUFIF_GetINT32(c)); }
-
-// A cursor over the frame's header and payload, never its CRC, at the payload's first byte.
-SerBufIFPtr payloadCursor(const RxMessage *m)
-{
-    SerBufIFPtr c(SERBUFIF_Create(m->pucFrame.get(), m->lLength - 2));
-    if (c) SERBUFIF_MoveForward(c.get(), TESSARAV4_HEADER_LENGTH);
-    return c;
-}
+using familydecode::CountsToNs;
+using familydecode::EchoTimeFromText;
+using familydecode::PayloadCursor;
+using familydecode::u16;
+using familydecode::u32;
+using familydecode::u8;
 
 void reject(NeritDecoderState &s, const Layout &l, std::uint16_t id, const RxMessage *m, const char *why)
 {
-    PLATFORM_DebugPrintf("%s %04X rejected: %s (%d bytes)\r\n", l.name, id, why, m->lLength);
-    // A broken status repeats many times a second: the log gets it once per connection.
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << (id & 0x0F));
-    if (s.loggedRejects & bit) return;
-    s.loggedRejects |= bit;
-    LogPrintf("Gauge message %04X rejected: %s (%d bytes)", id, why, m->lLength);
-}
-
-// Gauge counts (30 or 60 per us) to ns.
-std::int32_t countsToNs(std::int32_t counts, std::uint8_t timeBase)
-{
-    return timeBase ? counts * 1000 / timeBase : 0;
+    s.rejects.reject(l.name, id, m, why);
 }
 
 std::uint8_t timeBaseOf(std::uint32_t flags) { return (flags & 0x10) ? 30 : 60; }
@@ -96,21 +78,9 @@ std::int32_t resolutionOf(std::uint32_t code)
 void getMarkers(SerBufIF *c, EchoMarker (&markers)[MEASUREMENT_MARKERS], std::uint8_t timeBase)
 {
     for (int i = 0; i < kMarkers; ++i) {
-        markers[i].time = countsToNs(SERBUFIF_GetINT16(c), timeBase);
+        markers[i].time = CountsToNs(SERBUFIF_GetINT16(c), timeBase);
         markers[i].amplitude = u8(c);
     }
-}
-
-// The reading as the gauge shows it, a 6-character text: the echo time of that thickness, or 0
-// when the text is no number (dashes while there is no reading).
-std::int32_t echoTimeFromText(SerBufIF *c, std::int32_t units, std::uint16_t velocity)
-{
-    char text[kThicknessTextWidth + 1] = {};
-    SERBUFIF_GetBYTEARRAY(c, reinterpret_cast<std::uint8_t *>(text), kThicknessTextWidth);
-    float value = 0;
-    if (std::sscanf(text, "%f", &value) != 1) return 0;
-    if (!std::isfinite(value) || value < 0 || value >= kLargestThickness) return 0;
-    return CONVERT_ThicknesstoNsTime(value, units, velocity);
 }
 
 // Probe type and flags from the status's probe byte.
@@ -150,7 +120,7 @@ void decodeStatus(NeritDecoderState &st, const Layout &l, const RxMessage *m, st
 {
     const std::int32_t minimum = withAScan ? NERIT_STATUS_ASCAN_FIXED + 2 : l.statusFrame;
     if (m->lLength < minimum) return reject(st, l, id, m, "short status");
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
 
     // Fields the message does not carry keep their earlier values.
@@ -176,7 +146,7 @@ void decodeStatus(NeritDecoderState &st, const Layout &l, const RxMessage *m, st
     s.sStoredReadings = SERBUFIF_GetINT16(c.get());
     s.usGaugeWord2 = u16(c.get());
     s.usGaugeWord1 = u16(c.get());
-    ms.echoTime = echoTimeFromText(c.get(), ms.units, ms.velocity);
+    ms.echoTime = EchoTimeFromText(c.get(), ms.units, ms.velocity);
 
     if (withAScan) {
         const std::uint16_t n = u16(c.get());
@@ -186,7 +156,7 @@ void decodeStatus(NeritDecoderState &st, const Layout &l, const RxMessage *m, st
         getMarkers(c.get(), markers, ms.timeBase);
         if (n > MEASUREMENT_MAX_SAMPLES || n > SERBUFIF_GetBytesLeft(c.get()))
             return reject(st, l, id, m, "sample count does not fit its frame");
-        ms.redLineTime = countsToNs(redLine, ms.timeBase);
+        ms.redLineTime = CountsToNs(redLine, ms.timeBase);
         s.eAScanRange = CONVERT_NERIT_ToTessaraAScanRangeEnum(range);
         ms.ascanSpan = CONVERT_NERIT_ToTessaraAScanRangens(range, ms.units, ms.velocity, ms.mode);
         if (!l.typeA && (range & 0x80))
@@ -251,7 +221,7 @@ void decodeRecordPoint(NeritDecoderState &st, const Layout &l, const RxMessage *
         if (RXMSGHANDLER_RecordTransfer_GetState() != RECORD_TRANSFER_IDLE) RXMSGHANDLER_RecordTransfer_ObjectLost();
         return;
     }
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     SurveyMPoint p{};
     p.lSize = SURVEYMPOINT_LSIZE;
@@ -273,7 +243,7 @@ void decodeRecordPoint(NeritDecoderState &st, const Layout &l, const RxMessage *
     }
     p.gaugeInfo.gaugeType = ms.gaugeType;
     PROBE_GetProbeNameFromTessaraProbeType(ms.probeCode, PROBE_CONVERT_NERITProbeTypeToTessaraProbeTypeEnum(u8(c.get())));
-    ms.redLineTime = countsToNs(SERBUFIF_GetINT16(c.get()), ms.timeBase);
+    ms.redLineTime = CountsToNs(SERBUFIF_GetINT16(c.get()), ms.timeBase);
     ms.echoTime = SERBUFIF_GetINT32(c.get());
     SERBUFIF_MoveForward(c.get(), 4);
     ms.velocity = u16(c.get());

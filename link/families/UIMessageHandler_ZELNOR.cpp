@@ -12,6 +12,7 @@
 #include "link/PanelData.h"
 #include "link/SendToGauge.h"
 #include "link/SerBufIF.h"
+#include "link/families/FamilyDecode.h"
 #include "link/TransferQueues.h"
 #include "link/TxCommandControl.h"
 #include "link/families/convert_ZELNOR.h"
@@ -37,7 +38,7 @@ constexpr std::uint16_t kFileNameWidth = 30;
 struct ZelnorDecoderState {
     GaugeStatus status;
     std::int32_t lastSequence = -1;   // receive sequence of the last message; -1 before any
-    std::uint16_t loggedRejects = 0;  // message ids (low 4 bits) already logged as rejected
+    familydecode::RejectLog rejects;
 
     // The record being streamed: its header reached the insert queue in this connection.
     bool haveRecord = false;
@@ -60,9 +61,10 @@ ZelnorDecoderState gState;
 
 // --- reading ------------------------------------------------------------------------------------
 
-std::uint8_t u8(SerBufIF *c) { return static_cast<std::uint8_t>(SERBUFIF_GetINT8(c)); }
-std::uint16_t u16(SerBufIF *c) { return static_cast<std::uint16_t>(SERBUFIF_GetINT16(c)); }
-std::uint32_t u32(SerBufIF *c) { return static_cast<std::uint32_t>(SERBUFIF_GetINT32(c)); }
+using familydecode::PayloadCursor;
+using familydecode::u16;
+using familydecode::u32;
+using familydecode::u8;
 
 // A fixed-width text field: dst stays zero-terminated and takes at most `width` characters,
 // never more than it holds. A field past the frame's end reads empty.
@@ -109,25 +111,11 @@ std::int32_t normaliseProbeCode(char *code)
     return type;
 }
 
-// A cursor over the frame's header and payload, never its CRC, at the payload's first byte.
-SerBufIFPtr payloadCursor(const RxMessage *m)
-{
-    SerBufIFPtr c(SERBUFIF_Create(m->pucFrame.get(), m->lLength - 2));
-    if (c) SERBUFIF_MoveForward(c.get(), TESSARAV4_HEADER_LENGTH);
-    return c;
-}
-
 // --- outcomes -----------------------------------------------------------------------------------
 
 void reject(std::uint16_t id, const RxMessage *m, const char *why)
 {
-    PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage %04X rejected: %s (%d bytes)\r\n", id, why,
-                         m->lLength);
-    // A broken status repeats many times a second: the log gets it once per connection.
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << (id & 0x0F));
-    if (gState.loggedRejects & bit) return;
-    gState.loggedRejects |= bit;
-    LogPrintf("Gauge message %04X rejected: %s (%d bytes)", id, why, m->lLength);
+    gState.rejects.reject("UIMH_ZELNOR_ProcessRxMessage", id, m, why);
 }
 
 // The gauge waits for this before it sends its next streamed message.
@@ -162,7 +150,7 @@ void startConnection()
 void decodeCommandAck(const RxMessage *m, std::uint16_t id)
 {
     if (m->lLength < ZELNOR_CMDACK_FRAME) return reject(id, m, "short acknowledgement");
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     const std::uint8_t letter = u8(c.get());
     const std::uint16_t error = u16(c.get());
@@ -176,7 +164,7 @@ void decodeOldStatus(const RxMessage *m, std::uint16_t id)
 {
     PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage DEPRECIATED STATUS!!\r\n");
     if (m->lLength < ZELNOR_OLD_STATUS_FRAME) return reject(id, m, "short old status");
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     GaugeStatus s{};
     SERBUFIF_MoveForward(c.get(), 4);
@@ -193,7 +181,7 @@ void decodeOldStatus(const RxMessage *m, std::uint16_t id)
 void decodeStatus(const RxMessage *m, std::uint16_t id)
 {
     if (m->lLength < ZELNOR_STATUS_FRAME) return reject(id, m, "short status");
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     // Fields the message does not carry keep their earlier values.
     GaugeStatus s = gState.status;
@@ -254,7 +242,7 @@ void decodeFileList(const RxMessage *m, std::uint16_t id, bool records)
     PLATFORM_DebugPrintf(records ? "UIMH_ZELNOR_ProcessRxMessage DLR_LIST %04X\r\n"
                                  : "UIMH_ZELNOR_ProcessRxMessage BSCAN_LIST %04X\r\n",
                          id);
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     const std::int32_t n = SERBUFIF_GetINT16(c.get());
     const std::int32_t entryBytes = records ? ZELNOR_RECORD_LIST_ENTRY : ZELNOR_BSCAN_LIST_ENTRY;
@@ -301,7 +289,7 @@ void decodeRecordHeader(const RxMessage *m, std::uint16_t id)
         acknowledge();
         return;
     }
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     SurveyGroup g{};
     g.lSize = SURVEYGROUP_LSIZE;
@@ -357,7 +345,7 @@ void decodeRecordHeader(const RxMessage *m, std::uint16_t id)
 void decodeUserFields(const RxMessage *m, std::uint16_t id)
 {
     PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage USERFIELDS %04X\r\n", id);
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     const std::int32_t n = u8(c.get());
     if (SERBUFIF_HasOverrun(c.get()) || !countFits(c.get(), n, ZELNOR_USER_FIELD_ENTRY)) {
@@ -410,7 +398,7 @@ void decodeRecordPoint(const RxMessage *m, std::uint16_t id)
         acknowledge();
         return;
     }
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     SurveyMPoint p{};
     p.lSize = SURVEYMPOINT_LSIZE;
@@ -476,7 +464,7 @@ void decodeBScanHeader(const RxMessage *m, std::uint16_t id)
         acknowledge();
         return;
     }
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     SurveyBScan b{};
     b.lSize = SURVEYBSCAN_LSIZE;
@@ -515,7 +503,7 @@ void decodeBScanHeader(const RxMessage *m, std::uint16_t id)
 void decodeBScanPoints(const RxMessage *m, std::uint16_t id)
 {
     PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage BSCAN_MPOINTS %04X\r\n", id);
-    SerBufIFPtr c = payloadCursor(m);
+    SerBufIFPtr c = PayloadCursor(m);
     if (!c) return;
     const std::int32_t n = SERBUFIF_GetINT16(c.get());
     if (SERBUFIF_HasOverrun(c.get()) || !countFits(c.get(), n, ZELNOR_BSCAN_POINT_ENTRY)) {

@@ -9,6 +9,7 @@
 #include "link/PanelData.h"
 #include "link/TessaraFTC.h"
 #include "link/TransferQueues.h"
+#include "link/families/FamilyDecode.h"
 #include "link/families/convert_ZELTAMO.h"
 #include "platform/ByteIO.h"
 #include "platform/CalTime.h"
@@ -25,25 +26,20 @@ using platform::PLATFORM_DebugPrintf;
 namespace {
 
 struct DecoderState {
-    const char *family;
+    const char *decoder;
     GaugeStatus status{};
     std::int32_t lastSequence = -1;
-    std::uint16_t loggedRejects = 0;
+    familydecode::RejectLog rejects{};
 };
 
-DecoderState gZelta{"ZELTA"};
-DecoderState gZelmo{"ZELMO"};
+DecoderState gZelta{.decoder = "UIMH_ZELTA_ProcessRxMessage"};
+DecoderState gZelmo{.decoder = "UIMH_ZELMO_ProcessRxMessage"};
 // The status is copied out on the main thread while the receive-dispatch thread writes it.
 std::mutex gStatusLock;
 
 void reject(DecoderState &s, std::uint16_t id, const RxMessage *m, const char *why)
 {
-    PLATFORM_DebugPrintf("UIMH_%s_ProcessRxMessage %04X rejected: %s (%d bytes)\r\n", s.family, id, why,
-                         m->lLength);
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << (id & 0x0F));
-    if (s.loggedRejects & bit) return;
-    s.loggedRejects |= bit;
-    LogPrintf("Gauge message %04X rejected: %s (%d bytes)", id, why, m->lLength);
+    s.rejects.reject(s.decoder, id, m, why);
 }
 
 // A reader over the frame without its CRC, at the payload's first byte.
@@ -60,7 +56,7 @@ void newConnection(DecoderState &s, const RxMessage *m)
     if (m->lSequence <= s.lastSequence || s.lastSequence < 0) {
         std::lock_guard<std::mutex> g(gStatusLock);
         s.status = GaugeStatus{};
-        s.loggedRejects = 0;
+        s.rejects = {};
     }
     s.lastSequence = m->lSequence;
 }
