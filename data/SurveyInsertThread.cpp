@@ -66,11 +66,12 @@ std::atomic<std::uint32_t> gLost{0};
 // last one began.
 int gPlaced = 0;
 
-// Objects that came with no transfer running, in arrival order, until one thread places them.
+// Objects that came with no transfer running, in arrival order, until one thread places them;
+// the lock is held for the whole of a placement, so the two threads never place at once.
+std::unique_ptr<platform::TSQ<SurveyInsertItem>> gStrays;
 std::mutex gStrayMutex;
-std::vector<SurveyInsertItem> gStrays;      // guarded by gStrayMutex
-std::atomic<bool> gStrayPlacementDue{false};
-QObject *gMainContext = nullptr;             // lives in the thread that started the insert thread
+QObject *gMainContext = nullptr;  // lives in the thread that started the insert thread
+bool gStrayRetryPending = false;  // main thread only
 constexpr int kStrayRetryMs = 100;
 
 void endTransfer(bool records)
@@ -177,9 +178,10 @@ bool makeRecordFor(const SurveyInsertItem &item)
 // last B-scan. Called with gStrayMutex held, by the one thread that has the survey.
 void placeStraysLocked()
 {
-    if (gStrays.empty()) return;
     std::vector<SurveyInsertItem> items;
-    items.swap(gStrays);
+    SurveyInsertItem waiting;
+    while (gStrays && gStrays->tryRead(waiting)) items.push_back(std::move(waiting));
+    if (items.empty()) return;
     int placed = 0, records = 0, notPlaced = 0;
     for (SurveyInsertItem &item : items) {
         const bool partOfRecord = item.eType == SURVEYINSERT_MPOINT || item.eType == SURVEYINSERT_USERFIELD;
@@ -220,10 +222,15 @@ bool mainThreadIsFree()
 void placeStraysOnMainThread()
 {
     if (!mainThreadIsFree()) {
-        if (gMainContext) QTimer::singleShot(kStrayRetryMs, gMainContext, placeStraysOnMainThread);
+        if (!gStrayRetryPending && gMainContext) {
+            gStrayRetryPending = true;
+            QTimer::singleShot(kStrayRetryMs, gMainContext, [] {
+                gStrayRetryPending = false;
+                placeStraysOnMainThread();
+            });
+        }
         return;
     }
-    gStrayPlacementDue = false;
     std::lock_guard lock(gStrayMutex);
     placeStraysLocked();
 }
@@ -233,12 +240,8 @@ void keepStray(SurveyInsertItem &&item)
 {
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::eType=%d outside a transfer, kept\r\n",
                                    item.eType);
-    {
-        std::lock_guard lock(gStrayMutex);
-        gStrays.push_back(std::move(item));
-    }
-    if (!gStrayPlacementDue.exchange(true) && gMainContext)
-        QMetaObject::invokeMethod(gMainContext, placeStraysOnMainThread, Qt::QueuedConnection);
+    if (!gStrays->write(std::move(item)))
+        LogPrintf("Survey Insert: an object the gauge sent with no transfer running could not be kept (out of memory)");
 }
 
 void applyMessage(int message)
@@ -344,14 +347,18 @@ int SURVEYINSERT_Init()
     platform::PLATFORM_DebugPrintf("SURVEYINSERT_Thread Running");
     try {
         gQueue = std::make_unique<platform::TSQ<Entry>>(100, platform::TSQBehaviour::Growing);
+        gStrays = std::make_unique<platform::TSQ<SurveyInsertItem>>(100, platform::TSQBehaviour::Growing);
         gThread = std::make_unique<QThread>();
     } catch (const std::bad_alloc &) {
         platform::PLATFORM_DebugPrintf("SURVEYINSERT_Thread::TSQ Error");
         LogPrintf("Survey insert thread not started: its queues could not be created");
         gQueue.reset();
+        gStrays.reset();
         return TSR_ERR_QUEUE_CREATE;
     }
     gMainContext = new QObject();
+    gStrayRetryPending = false;
+    gStrays->installCallback(gMainContext, placeStraysOnMainThread);
     gThread->setObjectName(QStringLiteral("SurveyInsert"));
     gContext = new QObject();
     gContext->moveToThread(gThread.get());
@@ -380,16 +387,12 @@ int SURVEYINSERT_Destroy()
     gQueue.reset();
     gState = 0;
     gMessagesWaiting = 0;
+    gStrays->uninstallCallback();
     delete gMainContext;
     gMainContext = nullptr;
-    gStrayPlacementDue = false;
-    {
-        std::lock_guard lock(gStrayMutex);
-        if (!gStrays.empty())
-            LogPrintf("Survey Insert: %zu objects the gauge sent with no transfer running came too late to be added",
-                      gStrays.size());
-        gStrays.clear();
-    }
+    if (const std::size_t left = gStrays->count())
+        LogPrintf("Survey Insert: %zu objects the gauge sent with no transfer running came too late to be added", left);
+    gStrays.reset();
     return TSR_ERR_NONE;
 }
 
