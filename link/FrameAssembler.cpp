@@ -233,7 +233,10 @@ std::size_t FrameAssembler::parseV4(const std::uint8_t *data, std::size_t size, 
             pos += skipGarbage(f, avail, sink);
             continue;
         }
-        if (avail < TESSARAV4_HEADER_LENGTH) break;
+        if (avail < TESSARAV4_HEADER_LENGTH) {
+            if (pos > 0) forgetInner();  // another candidate is held from here on
+            break;
+        }
         const std::size_t length = static_cast<std::size_t>(f[TESSARAV4_OFFSET_LENGTH]) |
                                    static_cast<std::size_t>(f[TESSARAV4_OFFSET_LENGTH + 1]) << 8;
         if (length < TESSARAV4_MIN_FRAME_LENGTH || length > TESSARAV4_MAX_FRAME_LENGTH) {

@@ -107,10 +107,10 @@ FrameAssemblerCounts assemble(LinkGeneration g, std::span<const std::uint8_t> st
         pos += n;
         if (a.held() >= FrameAssembler::kCapacity) fail("held bytes reached the capacity");
     }
-    FrameAssemblerCounts c = a.counts();
-    c.setAside -= before.setAside;
-    c.setAsideDropped -= before.setAsideDropped;
-    return c;
+    FrameAssemblerCounts counts = a.counts();
+    counts.setAside -= before.setAside;
+    counts.setAsideDropped -= before.setAsideDropped;
+    return counts;
 }
 
 // The frames of `whole`, one after another, among those of `split`.

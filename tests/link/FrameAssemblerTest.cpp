@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -416,4 +417,27 @@ TEST(FrameAssembler, FrameHoldingAWholeFrameStillArrives)
     EXPECT_EQ(d.frames, (std::vector<Bytes>{inner, outer, next}));
     // In one write nothing is taken for a frame inside another.
     EXPECT_EQ(feedSplit(LinkGeneration::TessaraV4, outer, {}), std::vector<Outcome>{good(outer)});
+}
+
+// Two damaged frames, each swallowing a good one, with a candidate of a bad length between them:
+// however the stream is cut, both good frames come out, and the same errors.
+TEST(FrameAssembler, EachDamagedFrameLetsItsGoodFrameGoAheadHoweverCut)
+{
+    const Bytes b = linktest::frame(0x0001, 1), d = linktest::frame(0x0002, 1);
+    auto damaged = [](std::uint16_t id, const Bytes &inside) {
+        Bytes f = linktest::frame(id, 0, 6000);  // claims 6000 bytes
+        f.resize(7);
+        linktest::append(f, Bytes(20, 0x09));
+        linktest::append(f, inside);
+        linktest::append(f, Bytes(12, 0x09));
+        return f;
+    };
+    Bytes stream = {0x13, 0xFF};
+    linktest::append(stream, damaged(0x5A01, b));
+    linktest::append(stream, {0x02, 0x55, 0x55, 0x00, 0x00, 0x01, 0x20});  // length 8193
+    linktest::append(stream, damaged(0x5A02, d));
+    const std::vector<Outcome> whole = feedSplit(LinkGeneration::TessaraV4, stream, {});
+    ASSERT_NE(std::find(whole.begin(), whole.end(), good(b)), whole.end());
+    ASSERT_NE(std::find(whole.begin(), whole.end(), good(d)), whole.end());
+    expectSameForEverySplit(LinkGeneration::TessaraV4, stream, whole, true);
 }
