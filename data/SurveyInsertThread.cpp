@@ -203,7 +203,9 @@ void placeStraysLocked()
         SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
     }
     DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
-    LogPrintf("Survey Insert: %d objects the gauge sent with no transfer running were added", placed);
+    if (placed > 0)
+        LogPrintf("Survey Insert: %d %s the gauge sent with no transfer running %s added", placed,
+                  placed == 1 ? "object" : "objects", placed == 1 ? "was" : "were");
     if (notPlaced > 0)
         LogPrintf("Survey Insert: %d objects the gauge sent with no transfer running had nothing to go into "
                   "(B-scan readings without a B-scan); not added",

@@ -14,6 +14,7 @@
 //   pace N MS  write every frame in pieces of N bytes, MS milliseconds apart (pace 0 0: whole)
 //   baud B     let bytes leave no faster than a B-baud line carries them (baud 0: at once)
 //   pause S    stop for S seconds in the middle of the next frame
+//   stream     (NERIT) send the stored readings now, as the gauge's own button does, unasked
 //   silent on|off  stop or resume sending
 //   hangup     close the line for good
 //   quit
@@ -135,6 +136,10 @@ int main(int argc, char **argv)
             emulator.pacePieces(std::atoi(arg.c_str()), gap);
         } else if (cmd == "baud") emulator.paceLine(std::atoi(arg.c_str()));
         else if (cmd == "pause") emulator.pauseNextFrame(std::atof(arg.c_str()));
+        else if (cmd == "stream") {
+            if (auto *nerit = dynamic_cast<emu::NeritFamily *>(emulator.family())) nerit->streamStoredReadings();
+            else std::fprintf(stderr, "stream: NERIT gauges only\n");
+        }
         else if (cmd == "silent") emulator.setSilent(arg == "on");
         else if (cmd == "hangup") emulator.hangUp();
         else if (cmd == "quit") break;

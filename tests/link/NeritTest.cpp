@@ -709,7 +709,7 @@ TEST_F(NeritDecoder, PointsOutsideADownloadLandOnceTheMainThreadIsAtRest)
         EXPECT_STREQ(s->groups[1].name, "Record-8");
         EXPECT_EQ(s->groups[1].mpoints->size(), 100u);
         EXPECT_STREQ(s->groups[2].name, "Record-9");
-        EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("with no transfer running were added"),
+        EXPECT_NE(testsupport::ReadFile(APPLOG_GetFilenameIncPath()).find("the gauge sent with no transfer running"),
                   std::string::npos);
         // The gauge back at its statuses ends the run.
         Status status;

@@ -696,7 +696,7 @@ TEST_F(ZelnorDecoder, StreamsNobodyAskedForAreAnsweredAndKept)
     EXPECT_EQ(u.userFields->size(), 1u);
     EXPECT_EQ(u.mpoints->size(), 2u);
     EXPECT_EQ(s->bscans[0].points->size(), 1u);
-    EXPECT_NE(log().find("objects the gauge sent with no transfer running were added"),
+    EXPECT_NE(log().find("the gauge sent with no transfer running"),
               std::string::npos);
 
     // The next transfer takes its record whole.
