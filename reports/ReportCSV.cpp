@@ -1,7 +1,6 @@
 #include "reports/ReportCSV.h"
 
 #include "data/AppLog.h"
-#include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/StringUtils.h"
 #include "data/TextStrings.h"
@@ -11,6 +10,7 @@
 #include "platform/Popups.h"
 #include "reports/CsvText.h"
 #include "reports/ReportCSVSeam.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportOptionsPanelCSV.h"
 
 #include <algorithm>
@@ -733,13 +733,6 @@ void reportNotWritten(const std::vector<std::string> &paths, const std::vector<s
     platform::MessagePopup(kReportTitle, text);
 }
 
-std::string documentsFolder()
-{
-    char docs[APPSETTINGS_PATH_LEN] = {};
-    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
-    return docs;
-}
-
 } // namespace
 
 namespace reportcsv_seam {
@@ -885,16 +878,8 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     if (!(choices & CSVREPORT_CHOICE_ONE_FILE_PER_RECORD)) {
         std::string fileSpec;
         REPORTCSV_MakeDefaultFileSpec(*survey, std::string(), fileSpec);
-        platform::FilePopupRequest request;
-        request.defaultFolder = documentsFolder();
-        request.defaultFile = fileSpec;
-        request.filter = "*.csv";
-        request.title = kReportTitle;
-        request.save = true;
-        std::string path;
-        if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty())
-            return TSR_ERR_NONE;
-        csvtext::EnsureCsvExtension(path);
+        const std::string path = reportfiles::ChooseSaveFile(kReportTitle, "csv", fileSpec);
+        if (path.empty()) return TSR_ERR_NONE;
 
         std::string reason;
         const int status = REPORTCSV_WriteReport(path, *survey, tables, &reason);
@@ -903,7 +888,7 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     }
 
     std::string folder;
-    if (platform::DirSelectPopup(documentsFolder(), kReportTitle, folder) != 1 || folder.empty())
+    if (platform::DirSelectPopup(reportfiles::DocumentsFolder(), kReportTitle, folder) != 1 || folder.empty())
         return TSR_ERR_NONE;
     std::set<std::string> used;
     std::vector<std::string> failed, reasons;
