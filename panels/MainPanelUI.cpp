@@ -2,11 +2,9 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <QMenu>
 
-#include <algorithm>
 #include <vector>
 #include <QHeaderView>
 #include <QLabel>
@@ -222,83 +220,14 @@ void CompactPanelUI::moveEvent(QMoveEvent *event)
 
 // --- record download ------------------------------------------------------------------------
 
-RecordDownloadUI::RecordDownloadUI(QWidget *parent) : QDialog(parent)
+RecordDownloadUI::RecordDownloadUI(QWidget *parent)
+    : ProgressPanelUI(QStringLiteral("RecordDownload"), QStringLiteral("Record Transfer"), parent)
 {
-    setObjectName(QStringLiteral("RecordDownload"));
-    setWindowTitle(QStringLiteral("Record Transfer"));
-    setModal(true);
-
-    startButton = new QPushButton(QStringLiteral("Start"), this);
-    startButton->setObjectName(QStringLiteral("StartButton"));
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    pointsProgress = new QProgressBar(this);
-    pointsProgress->setObjectName(QStringLiteral("PointsProgress"));
-    recordsProgress = new QProgressBar(this);
-    recordsProgress->setObjectName(QStringLiteral("RecordsProgress"));
-    inactivityTimer = new QTimer(this);
-    inactivityTimer->setObjectName(QStringLiteral("InactivityTimer"));
-
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(new QLabel(QStringLiteral("Readings"), this));
-    main->addWidget(pointsProgress);
-    main->addWidget(new QLabel(QStringLiteral("Records"), this));
-    main->addWidget(recordsProgress);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(startButton);
-    buttons->addWidget(cancelButton);
-    main->addLayout(buttons);
-
-    connect(startButton, &QPushButton::clicked, this, [this] {
-        if (controlCallback) controlCallback(CTRL_START, EVENT_COMMIT);
-    });
-    connect(cancelButton, &QPushButton::clicked, this, [this] {
-        if (controlCallback) controlCallback(CTRL_CANCEL, EVENT_COMMIT);
-    });
-    connect(inactivityTimer, &QTimer::timeout, this, [this] {
-        if (controlCallback) controlCallback(CTRL_INACTIVITY_TIMER, EVENT_TIMER_TICK);
-    });
-}
-
-QProgressBar *RecordDownloadUI::bar(int control) const
-{
-    if (control == CTRL_POINTS_PROGRESS) return pointsProgress;
-    if (control == CTRL_RECORDS_PROGRESS) return recordsProgress;
-    return nullptr;
-}
-
-void RecordDownloadUI::setMaximum(int control, int maximum)
-{
-    // A bar of range 0..0 would turn into a busy indicator.
-    if (QProgressBar *b = bar(control)) b->setRange(0, std::max(maximum, 1));
-}
-
-void RecordDownloadUI::setValue(int control, int value)
-{
-    if (QProgressBar *b = bar(control)) b->setValue(std::clamp(value, b->minimum(), b->maximum()));
-}
-
-int RecordDownloadUI::value(int control) const
-{
-    const QProgressBar *b = bar(control);
-    return b ? b->value() : 0;
-}
-
-int RecordDownloadUI::maximum(int control) const
-{
-    const QProgressBar *b = bar(control);
-    return b ? b->maximum() : 0;
-}
-
-void RecordDownloadUI::closeEvent(QCloseEvent *event)
-{
-    if (!panelCallback) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    panelCallback(EVENT_CLOSE);
+    startButton = addButton(CTRL_START, QStringLiteral("Start"), QStringLiteral("StartButton"));
+    cancelButton = addButton(CTRL_CANCEL, QStringLiteral("Cancel"), QStringLiteral("CancelButton"));
+    pointsProgress = addBar(CTRL_POINTS_PROGRESS, QStringLiteral("Readings"), QStringLiteral("PointsProgress"));
+    recordsProgress = addBar(CTRL_RECORDS_PROGRESS, QStringLiteral("Records"), QStringLiteral("RecordsProgress"));
+    inactivityTimer = addTimer(CTRL_INACTIVITY_TIMER, QStringLiteral("InactivityTimer"));
 }
 
 void RecordDownloadUI::reject()

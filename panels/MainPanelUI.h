@@ -2,6 +2,8 @@
 // The main window and the compact view: widgets only, placed by absolute geometry (the main
 // window computes every rectangle from its size); the behaviour lives in mainwindow/.
 
+#include "panels/ProgressPanelUI.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QMainWindow>
@@ -102,10 +104,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 };
 
-class QProgressBar;
-
 // Panel 8: the download of the records a gauge without a record file list sends in one stream.
-class RecordDownloadUI : public QDialog {
+class RecordDownloadUI : public ProgressPanelUI {
     Q_OBJECT
 public:
     enum Control {
@@ -115,22 +115,7 @@ public:
         CTRL_RECORDS_PROGRESS = 5,
         CTRL_INACTIVITY_TIMER = 7,
     };
-    enum Event {
-        EVENT_COMMIT = 1,
-        EVENT_CLOSE = 3,
-        EVENT_TIMER_TICK = 4,
-    };
     explicit RecordDownloadUI(QWidget *parent = nullptr);
-
-    std::function<void(int control, int event)> controlCallback;
-    // Without a panel callback the close box rejects the dialog.
-    std::function<void(int event)> panelCallback;
-
-    // Progress bars: values are kept within the bar's range.
-    void setMaximum(int control, int maximum);
-    void setValue(int control, int value);
-    int value(int control) const;
-    int maximum(int control) const;
 
     QPushButton *cancelButton = nullptr;
     QPushButton *startButton = nullptr;
@@ -140,10 +125,4 @@ public:
 
     // Escape presses Cancel.
     void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    QProgressBar *bar(int control) const;
 };

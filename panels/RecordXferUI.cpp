@@ -5,13 +5,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 // --- file list -----------------------------------------------------------------------------------
 
@@ -121,79 +118,12 @@ RecordFileListUI::RecordFileListUI(QWidget *parent)
 // --- transfer progress ------------------------------------------------------------------------
 
 GaugeTransferUI::GaugeTransferUI(const QString &objectName, const QString &title, QWidget *parent)
-    : QDialog(parent)
+    : ProgressPanelUI(objectName, title, parent)
 {
-    setObjectName(objectName);
-    setWindowTitle(title);
-    setModal(true);
-
-    fileProgress = new QProgressBar(this);
-    fileProgress->setObjectName(QStringLiteral("FileProgress"));
-    filesProgress = new QProgressBar(this);
-    filesProgress->setObjectName(QStringLiteral("FilesProgress"));
-    abortButton = new QPushButton(tr("Abort"), this);
-    abortButton->setObjectName(QStringLiteral("AbortButton"));
-    watchdog = new QTimer(this);
-    watchdog->setObjectName(QStringLiteral("WatchdogTimer"));
-
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(new QLabel(tr("File"), this));
-    main->addWidget(fileProgress);
-    main->addWidget(new QLabel(tr("Files"), this));
-    main->addWidget(filesProgress);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(abortButton);
-    main->addLayout(buttons);
-
-    connect(abortButton, &QPushButton::clicked, this, [this] {
-        if (controlCallback) controlCallback(CTRL_ABORT, EVENT_COMMIT);
-    });
-    connect(watchdog, &QTimer::timeout, this, [this] {
-        if (controlCallback) controlCallback(CTRL_WATCHDOG, EVENT_TIMER_TICK);
-    });
-}
-
-QProgressBar *GaugeTransferUI::bar(int control) const
-{
-    if (control == CTRL_FILE_PROGRESS) return fileProgress;
-    if (control == CTRL_FILES_PROGRESS) return filesProgress;
-    return nullptr;
-}
-
-void GaugeTransferUI::setMaximum(int control, int maximum)
-{
-    if (QProgressBar *b = bar(control)) {
-        // A bar of range 0..0 would turn into a busy indicator.
-        b->setRange(0, std::max(maximum, 1));
-    }
-}
-
-void GaugeTransferUI::setValue(int control, int value)
-{
-    if (QProgressBar *b = bar(control)) b->setValue(std::clamp(value, b->minimum(), b->maximum()));
-}
-
-int GaugeTransferUI::value(int control) const
-{
-    const QProgressBar *b = bar(control);
-    return b ? b->value() : 0;
-}
-
-int GaugeTransferUI::maximum(int control) const
-{
-    const QProgressBar *b = bar(control);
-    return b ? b->maximum() : 0;
-}
-
-void GaugeTransferUI::closeEvent(QCloseEvent *event)
-{
-    if (!panelCallback) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    panelCallback(EVENT_CLOSE);
+    fileProgress = addBar(CTRL_FILE_PROGRESS, tr("File"), QStringLiteral("FileProgress"));
+    filesProgress = addBar(CTRL_FILES_PROGRESS, tr("Files"), QStringLiteral("FilesProgress"));
+    abortButton = addButton(CTRL_ABORT, tr("Abort"), QStringLiteral("AbortButton"));
+    watchdog = addTimer(CTRL_WATCHDOG, QStringLiteral("WatchdogTimer"));
 }
 
 void GaugeTransferUI::reject()

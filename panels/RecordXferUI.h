@@ -8,6 +8,8 @@
 // Controls keep the numbers under which the gauge-file modules address them; every widget and
 // timer has an object name for tests.
 
+#include "panels/ProgressPanelUI.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -90,7 +92,7 @@ public:
 
 // A transfer progress panel (panel 2 of RecordXferUI and of BScanUI; the same control numbers on
 // both).
-class GaugeTransferUI : public QDialog {
+class GaugeTransferUI : public ProgressPanelUI {
     Q_OBJECT
 public:
     enum Control {
@@ -99,21 +101,6 @@ public:
         CTRL_ABORT = 4,
         CTRL_WATCHDOG = 5,
     };
-    enum Event {
-        EVENT_COMMIT = 1,
-        EVENT_CLOSE = 3,
-        EVENT_TIMER_TICK = 4,
-    };
-
-    std::function<void(int control, int event)> controlCallback;
-    std::function<void(int event)> panelCallback;
-
-    // Progress bars: values are kept within the bar's range, so a count beyond the announced
-    // maximum shows a full bar.
-    void setMaximum(int control, int maximum);
-    void setValue(int control, int value);
-    int value(int control) const;
-    int maximum(int control) const;
 
     QProgressBar *fileProgress = nullptr;
     QProgressBar *filesProgress = nullptr;
@@ -125,10 +112,6 @@ public:
 
 protected:
     GaugeTransferUI(const QString &objectName, const QString &title, QWidget *parent);
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    QProgressBar *bar(int control) const;
 };
 
 class RecordTransferUI : public GaugeTransferUI {

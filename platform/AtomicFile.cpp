@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/AtomicFileSeam.h"
 #include "platform/Popups.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -31,14 +33,17 @@ std::string errnoText(int err)
     return text ? text : "unknown error";
 }
 
-// Writes behind a symbolic link go to the file it names, as an editor's save does.
-std::string resolveTarget(const std::string &target)
+// Writes behind a symbolic link go to the file it names, as an editor's save does. A link that
+// leads nowhere (no file at its end, a loop, a folder on the way that cannot be searched) is
+// refused: renaming over it would put a plain file in place of the link. 0, or why not.
+int resolveTarget(std::string &target)
 {
     struct stat st{};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
     char real[PATH_MAX];
-    if (::realpath(target.c_str(), real)) return real;
-    return target;
+    if (!::realpath(target.c_str(), real)) return errno ? errno : ENOENT;
+    target = real;
+    return 0;
 }
 
 // The process's file-creation mask, read without changing it (umask() would, for every thread).
@@ -54,22 +59,27 @@ mode_t currentUmask()
 
 thread_local std::string tLastError;
 
-// The blocks of a replaced file are given back when its last reference goes, and for a large file
-// that takes milliseconds (its pages dropped, its blocks freed), which the rename would spend
-// before it returns. Holding the earlier file open across the rename lets a thread of its own do
-// that work afterwards.
-int holdEarlierFile(const std::string &target)
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kReleaseWait{2000};
+// Releases that may be under way at once before a commit stops starting more.
+constexpr int kMaxPendingReleases = 4;
+
+int systemClose(int fd) { return ::close(fd); }
+
+// Never destroyed, as the releases below.
+atomicfile_seam::Calls &seamCalls()
 {
-    struct stat st{};
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (1 << 20)) return -1;
-    return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    static auto *calls = new atomicfile_seam::Calls{{::fsync}, {::fchmod}, {systemClose}, {kReleaseWait}};
+    return *calls;
 }
 
-// Earlier files being let go. Never destroyed: a releasing thread may outlive main().
+// Earlier files being let go, by the time each began. Never destroyed: a releasing thread may
+// outlive main().
 struct Releases {
     std::mutex mutex;
     std::condition_variable done;
-    int pending = 0;
+    std::multiset<Clock::time_point> started;
 };
 Releases &releases()
 {
@@ -77,18 +87,39 @@ Releases &releases()
     return *r;
 }
 
+int pendingReleases()
+{
+    Releases &r = releases();
+    std::lock_guard lock(r.mutex);
+    return static_cast<int>(r.started.size());
+}
+
+// The blocks of a replaced file are given back when its last reference goes, and for a large file
+// that takes milliseconds (its pages dropped, its blocks freed), which the rename would spend
+// before it returns. Holding the earlier file open across the rename lets a thread of its own do
+// that work afterwards. While earlier releases are stuck (a hung network folder), no more are
+// started: the rename then lets the file go itself.
+int holdEarlierFile(const std::string &target)
+{
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (1 << 20)) return -1;
+    if (pendingReleases() >= kMaxPendingReleases) return -1;
+    return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
 void releaseLater(int fd)
 {
     if (fd < 0) return;
     Releases &r = releases();
+    const Clock::time_point began = Clock::now();
     {
         std::lock_guard lock(r.mutex);
-        ++r.pending;
+        r.started.insert(began);
     }
-    auto release = [fd, &r] {
-        ::close(fd);
+    auto release = [fd, began, &r] {
+        seamCalls().releaseClose.load()(fd);
         std::lock_guard lock(r.mutex);
-        --r.pending;
+        r.started.erase(r.started.find(began));
         r.done.notify_all();
     };
     try {
@@ -98,15 +129,35 @@ void releaseLater(int fd)
     }
 }
 
-// The next file waits until the files it replaced before are let go, so their space is free.
+// The next file waits until the files it replaced before are let go, so their space is free;
+// but for each no longer than the bound after it began.
 void waitForReleases()
 {
     Releases &r = releases();
+    const auto bound = seamCalls().releaseWait.load();
     std::unique_lock lock(r.mutex);
-    r.done.wait(lock, [&r] { return r.pending == 0; });
+    for (;;) {
+        // The oldest release still within its bound; those past it are not waited for again.
+        const auto waiting = r.started.lower_bound(Clock::now() - bound);
+        if (waiting == r.started.end()) return;
+        r.done.wait_until(lock, *waiting + bound);
+    }
 }
 
 } // namespace
+
+namespace atomicfile_seam {
+Calls &calls() { return seamCalls(); }
+void reset()
+{
+    Calls &c = seamCalls();
+    c.fsync = ::fsync;
+    c.fchmod = ::fchmod;
+    c.releaseClose = systemClose;
+    c.releaseWait = kReleaseWait;
+}
+int pendingReleases() { return platform::pendingReleases(); }
+} // namespace atomicfile_seam
 
 const std::string &LastWriteError() { return tLastError; }
 
@@ -118,7 +169,7 @@ void ShowFileNotWritten(const std::string &title, const std::string &path)
 }
 
 AtomicFile::AtomicFile(std::string target, Durability durability)
-    : target_(resolveTarget(target)), durability_(durability)
+    : path_(target), target_(std::move(target)), durability_(durability)
 {
 }
 
@@ -139,8 +190,13 @@ bool AtomicFile::open()
     waitForReleases();
     failed_ = false;
     error_.clear();
+    target_ = path_;
     if (target_.empty()) {
         fail("no file name", ENOENT);
+        return false;
+    }
+    if (const int err = resolveTarget(target_)) {
+        fail("cannot follow the link to its file", err);
         return false;
     }
     const std::size_t slash = target_.rfind('/');
@@ -156,20 +212,40 @@ bool AtomicFile::open()
         fail(S_ISDIR(existing.st_mode) ? "it is a folder" : "it is not a plain file", 0);
         return false;
     }
+    // The rename is an entry of the folder: it reaches the disk when the folder is flushed. The
+    // folder is opened now, so a save that could not be flushed writes nothing.
+    if (durability_ == Durability::Flushed) {
+        folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ < 0) {
+            fail("cannot open the folder to flush it", errno);
+            return false;
+        }
+    }
     // Leave room in the folder entry for the dot and the random suffix.
     if (base.size() > 200) base.resize(200);
     std::string name = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         fail("cannot create a file in the folder", errno);
+        closeFolder();
         return false;
     }
     fd_ = fd;
     temp_ = std::move(name);
     // mkostemp makes the file private; give it the mode the earlier file had, or a new file's.
+    // A file system that keeps no modes of its own may refuse the change and still show the
+    // mode asked for; otherwise the new file would be more private than the one it replaces.
     const bool exists = existing.st_mode != 0;
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
-    ::fchmod(fd_, mode);
+    if (seamCalls().fchmod.load()(fd_, mode) != 0) {
+        const int err = errno;
+        struct stat now{};
+        if (::fstat(fd_, &now) != 0 || (now.st_mode & 07777) != mode) {
+            fail("cannot give the file its permissions", err);
+            discard();
+            return false;
+        }
+    }
     buffer_.reserve(kBufferSize);
     return true;
 }
@@ -236,7 +312,8 @@ bool AtomicFile::commit()
         return false;
     }
     if (!failed_) flushBuffer();
-    if (!failed_ && durability_ == Durability::Flushed && ::fsync(fd_) != 0) fail("cannot flush to disk", errno);
+    if (!failed_ && durability_ == Durability::Flushed && seamCalls().fsync.load()(fd_) != 0)
+        fail("cannot flush to disk", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && !failed_) fail("cannot close", errno);
@@ -246,10 +323,22 @@ bool AtomicFile::commit()
     if (failed_) {
         ::unlink(temp_.c_str());
         temp_.clear();
+        closeFolder();
         return false;
     }
     temp_.clear();
-    return true;
+    // Until the folder is on the disk a crash can bring the earlier file back under the name. A
+    // file system that cannot flush a folder at all (EINVAL) has nothing more to give.
+    if (folderFd_ >= 0 && seamCalls().fsync.load()(folderFd_) != 0 && errno != EINVAL)
+        fail("cannot flush the folder to disk", errno);
+    closeFolder();
+    return !failed_;
+}
+
+void AtomicFile::closeFolder()
+{
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 void AtomicFile::discard()
@@ -262,6 +351,7 @@ void AtomicFile::discard()
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    closeFolder();
     buffer_.clear();
 }
 

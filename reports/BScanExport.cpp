@@ -1,15 +1,14 @@
 #include "reports/BScanExport.h"
 
 #include "data/AppLog.h"
-#include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/TextStrings.h"
 #include "data/TsrError.h"
 #include "data/convert.h"
 #include "platform/AtomicFile.h"
 #include "platform/CalTime.h"
-#include "platform/Popups.h"
 #include "reports/CsvText.h"
+#include "reports/ReportFiles.h"
 
 #include <QBuffer>
 
@@ -62,18 +61,8 @@ int BSCANEXPORT_ExportToCSV(const SurveyBScan *bscan)
     if (MYFILEUTILS_MakePlainFilename(name.c_str(), plain, sizeof plain) == 0)
         fileSpec = std::string(plain) + platform::CALTIME_FormatNow("_%d%m%y_%H%M") + ".csv";
 
-    char docs[APPSETTINGS_PATH_LEN] = {};
-    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
-    platform::FilePopupRequest request;
-    request.defaultFolder = docs;
-    request.defaultFile = fileSpec;
-    request.filter = "*.csv";
-    request.title = "Export B-Scan to CSV File";
-    request.save = true;
-    std::string path;
-    if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty())
-        return TSR_ERR_NONE;
-    csvtext::EnsureCsvExtension(path);
+    const std::string path = reportfiles::ChooseSaveFile("Export B-Scan to CSV File", "csv", fileSpec);
+    if (path.empty()) return TSR_ERR_NONE;
 
     // Written beside the old file and renamed over it, so a failed export never loses it.
     QByteArray text;

@@ -216,17 +216,6 @@ int WriteFileBlock(const std::string &path, bool truncate, const std::function<v
     return written && closed ? TSR_ERR_NONE : TSR_ERR_FWRITE;
 }
 
-void EnsureCsvExtension(std::string &path)
-{
-    if (path.empty()) return;
-    const std::size_t n = path.size();
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (n >= 4 && path[n - 4] == '.' && lower(path[n - 3]) == 'c' && lower(path[n - 2]) == 's' &&
-        lower(path[n - 1]) == 'v')
-        return;
-    path += ".csv";
-}
-
 std::string JoinPath(const std::string &folder, std::string_view name)
 {
     std::string out = folder;

@@ -182,9 +182,6 @@ private:
     const FileSession *previous_;
 };
 
-// Save dialogs offer only ".csv" files: a name typed without that extension gets it.
-void EnsureCsvExtension(std::string &path);
-
 // folder + "/" + name, without doubling a separator the folder already ends with; the name
 // alone for an empty folder.
 std::string JoinPath(const std::string &folder, std::string_view name);

@@ -1,7 +1,6 @@
 #include "reports/ReportCSV.h"
 
 #include "data/AppLog.h"
-#include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/StringUtils.h"
 #include "data/TextStrings.h"
@@ -10,9 +9,12 @@
 #include "platform/CalTime.h"
 #include "platform/Popups.h"
 #include "reports/CsvText.h"
+#include "reports/ReportCSVSeam.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportOptionsPanelCSV.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <compare>
 #include <condition_variable>
@@ -34,6 +36,16 @@ using csvtext::field;
 namespace {
 
 constexpr const char *kReportTitle = "Export Survey to CSV File";
+constexpr const char *kNoMemory = "not enough memory";
+
+// What tests set through reportcsv_seam. Set before a report starts and only read while it runs.
+struct Seam {
+    int workers = 0;
+    int startableWorkers = -1;
+    std::function<void(const SurveyGroup &)> beforeRecord;
+    std::atomic<int> workersStarted{0};
+};
+Seam gSeam;
 
 // A notes or comments field as the report shows it: its first 254 bytes with non-printable ones
 // as blanks, so a note never breaks its line. Most notes are clean and are used in place.
@@ -517,6 +529,7 @@ std::string recordFilePath(const Survey &survey, int position, const std::string
 // (gathering the Max and Min readings the details show) and written after them.
 void recordText(Block &b, const SurveyGroup &g, bool tables, bool details)
 {
+    if (gSeam.beforeRecord) gSeam.beforeRecord(g);
     void (*body)(Block &, const SurveyGroup &, Extremes &) = measurementList;
     if (tables && g.recordType == RECORD_TYPE_MULTIPOINT)
         body = multipointTable;
@@ -550,6 +563,24 @@ std::size_t processorsToUse()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Threads to format `runs` runs of records: one per processor, at most 8 (tests may set the
+// number).
+std::size_t workersFor(std::size_t runs)
+{
+    const std::size_t wanted = gSeam.workers > 0 ? static_cast<std::size_t>(gSeam.workers)
+                                                 : std::min<std::size_t>(processorsToUse(), 8);
+    return std::min(wanted, runs);
+}
+
+// Starts one formatting thread; throws std::system_error when it cannot start.
+template <typename Work> void startWorker(std::vector<std::jthread> &pool, Work &work)
+{
+    if (gSeam.startableWorkers >= 0 && static_cast<int>(pool.size()) >= gSeam.startableWorkers)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    pool.emplace_back(work);
+    ++gSeam.workersStarted;
+}
+
 // The text of whole records (details and body) for the one-file report, formatted on worker
 // threads in runs of consecutive records and handed to `write` in survey order as each run is
 // ready. Only a few runs per worker wait in memory, so a large survey never stands whole in
@@ -577,16 +608,25 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
         for (std::size_t i = runStart[run]; i < runStart[run + 1]; ++i) recordText(b, *records[i], tables, true);
     };
 
+    auto noMemory = [] {
+        LogPrintf("CSV report: not enough memory to format the records");
+        return false;
+    };
     auto alone = [&] {
         csvtext::OutBuffer text;
         for (std::size_t run = 0; run < runs; ++run) {
             text.clear();
-            format(run, text);
+            try {
+                format(run, text);
+            } catch (const std::bad_alloc &) {
+                return noMemory();
+            }
             if (!write(text.data(), text.size())) return false;
         }
         return true;
     };
-    const std::size_t workers = std::min<std::size_t>({processorsToUse(), 8, runs});
+    gSeam.workersStarted = 0;
+    const std::size_t workers = workersFor(runs);
     if (workers <= 1) return alone();
 
     struct Run {
@@ -651,9 +691,10 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
     } stopWorkers{mutex, roomChanged, stop};
     try {
         pool.reserve(workers);
-        for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work);
+        for (std::size_t w = 0; w < workers; ++w) startWorker(pool, work);
     } catch (const std::system_error &) {
         // The threads that started share the runs out; with none, this thread formats them.
+        LogPrintf("CSV report: %zu of %zu formatting threads started", pool.size(), workers);
         if (pool.empty()) return alone();
     }
     for (std::size_t run = 0; run < runs && ok; ++run) {
@@ -665,7 +706,7 @@ bool writeRecordsInOrder(const std::vector<const SurveyGroup *> &records, bool t
             ok = !done[run].failed;
         }
         if (ok) ok = write(text.data(), text.size());
-        else LogPrintf("CSV report: not enough memory to format the records");
+        else noMemory();
         {
             std::lock_guard lock(mutex);
             written = run + 1;
@@ -691,14 +732,20 @@ void reportNotWritten(const std::vector<std::string> &paths, const std::vector<s
     platform::MessagePopup(kReportTitle, text);
 }
 
-std::string documentsFolder()
-{
-    char docs[APPSETTINGS_PATH_LEN] = {};
-    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
-    return docs;
-}
-
 } // namespace
+
+namespace reportcsv_seam {
+void SetWorkers(int n) { gSeam.workers = n; }
+void SetStartableWorkers(int n) { gSeam.startableWorkers = n; }
+void SetBeforeRecord(std::function<void(const SurveyGroup &)> hook) { gSeam.beforeRecord = std::move(hook); }
+int WorkersStarted() { return gSeam.workersStarted; }
+void Reset()
+{
+    gSeam.workers = 0;
+    gSeam.startableWorkers = -1;
+    gSeam.beforeRecord = nullptr;
+}
+} // namespace reportcsv_seam
 
 int REPORTCSV_CompareGridIndex(const SurveyMPoint &a, const SurveyMPoint &b)
 {
@@ -811,7 +858,7 @@ int REPORTCSV_WriteReport(const std::string &path, const Survey &survey, bool ta
     // A report whose records could not all be formatted is not committed.
     const int committed = whole ? session.Commit() : TSR_ERR_FWRITE;
     if (status == TSR_ERR_NONE) status = committed;
-    if (status != TSR_ERR_NONE && reason) *reason = session.ErrorString().empty() && !whole ? "not enough memory" : session.ErrorString();
+    if (status != TSR_ERR_NONE && reason) *reason = session.ErrorString().empty() && !whole ? kNoMemory : session.ErrorString();
     return status;
 }
 
@@ -830,16 +877,8 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     if (!(choices & CSVREPORT_CHOICE_ONE_FILE_PER_RECORD)) {
         std::string fileSpec;
         REPORTCSV_MakeDefaultFileSpec(*survey, std::string(), fileSpec);
-        platform::FilePopupRequest request;
-        request.defaultFolder = documentsFolder();
-        request.defaultFile = fileSpec;
-        request.filter = "*.csv";
-        request.title = kReportTitle;
-        request.save = true;
-        std::string path;
-        if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty())
-            return TSR_ERR_NONE;
-        csvtext::EnsureCsvExtension(path);
+        const std::string path = reportfiles::ChooseSaveFile(kReportTitle, "csv", fileSpec);
+        if (path.empty()) return TSR_ERR_NONE;
 
         std::string reason;
         const int status = REPORTCSV_WriteReport(path, *survey, tables, &reason);
@@ -848,7 +887,7 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     }
 
     std::string folder;
-    if (platform::DirSelectPopup(documentsFolder(), kReportTitle, folder) != 1 || folder.empty())
+    if (platform::DirSelectPopup(reportfiles::DocumentsFolder(), kReportTitle, folder) != 1 || folder.empty())
         return TSR_ERR_NONE;
     std::set<std::string> used;
     std::vector<std::string> failed, reasons;
@@ -858,13 +897,24 @@ int REPORTCSV_GenerateReport(const Survey *survey)
         csvtext::FileSession session(path);
         status = REPORTCSV_WriteSurveyDetails(path, *survey);
         const SurveyGroup g = survey->groups[static_cast<std::size_t>(i - 1)];
-        // With the list layout a record's file carries no record details block.
-        if (status == TSR_ERR_NONE && g.lSize == SURVEYGROUP_LSIZE) recordBlocks(path, g, tables, tables);
-        const int committed = session.Commit();
+        // With the list layout a record's file carries no record details block. A record that
+        // could not be formatted leaves its file as it was.
+        bool formatted = true;
+        if (status == TSR_ERR_NONE && g.lSize == SURVEYGROUP_LSIZE) {
+            try {
+                recordBlocks(path, g, tables, tables);
+            } catch (const std::bad_alloc &) {
+                const std::string_view name = field(g.name);
+                LogPrintf("CSV report: not enough memory to format the record %.*s", static_cast<int>(name.size()),
+                          name.data());
+                formatted = false;
+            }
+        }
+        const int committed = formatted ? session.Commit() : TSR_ERR_FWRITE;
         if (status == TSR_ERR_NONE) status = committed;
         if (status != TSR_ERR_NONE) {
             failed.push_back(path);
-            reasons.push_back(session.ErrorString());
+            reasons.push_back(formatted ? session.ErrorString() : kNoMemory);
         }
     }
     if (!failed.empty()) {

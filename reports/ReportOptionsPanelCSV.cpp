@@ -2,17 +2,15 @@
 
 #include "data/TsrError.h"
 #include "panels/ReportUI.h"
-#include "platform/Dialogs.h"
+#include "reports/ReportOptionsPanel.h"
 
 #include <QApplication>
 
 int cbReportOptionsCSVControls(ReportCSVOptionsUI &panel, int control, int event)
 {
     using UI = ReportCSVOptionsUI;
-    if (event == UI::EVENT_COMMIT) {
-        if (control == UI::CTRL_OK) panel.done(QDialog::Accepted);
-        else if (control == UI::CTRL_CANCEL) panel.done(QDialog::Rejected);
-    } else if (event == UI::EVENT_VALUE_CHANGED) {
+    ReportOptions_EndOnButton(panel, control, event);
+    if (event == UI::EVENT_VALUE_CHANGED) {
         // The two layouts behave as a radio pair: exactly one of them is chosen.
         if (control == UI::CTRL_LIST_LAYOUT)
             panel.setValue(UI::CTRL_TABLE_LAYOUT, !panel.value(UI::CTRL_LIST_LAYOUT));
@@ -24,7 +22,7 @@ int cbReportOptionsCSVControls(ReportCSVOptionsUI &panel, int control, int event
 
 int cbReportOptionsCSVPanel(ReportCSVOptionsUI &panel, int event)
 {
-    if (event == ReportCSVOptionsUI::EVENT_CLOSE) panel.done(QDialog::Rejected);
+    ReportOptions_EndOnClose(panel, event);
     return 0;
 }
 
@@ -42,14 +40,9 @@ int ReportOptions_GetCSVReportChoices(std::uint8_t *choices)
     };
     panel.panelCallback = [&panel](int event) { cbReportOptionsCSVPanel(panel, event); };
 
-    if (platform::PLATFORM_ExecDialog(panel) != QDialog::Accepted) return TSR_ERR_FAILED;
-
-    auto assign = [choices](std::uint8_t bit, bool on) {
-        *choices = static_cast<std::uint8_t>(on ? (*choices | bit) : (*choices & ~bit));
-    };
-    assign(CSVREPORT_CHOICE_ONE_FILE_PER_RECORD, panel.value(UI::CTRL_ONE_FILE_PER_RECORD) != 0);
-    assign(CSVREPORT_CHOICE_LIST_LAYOUT, panel.value(UI::CTRL_LIST_LAYOUT) != 0);
-    assign(CSVREPORT_CHOICE_TABLE_LAYOUT, panel.value(UI::CTRL_TABLE_LAYOUT) != 0);
-    assign(CSVREPORT_CHOICE_OK, true);
-    return TSR_ERR_NONE;
+    return ReportOptions_Run(panel,
+                             {{UI::CTRL_ONE_FILE_PER_RECORD, CSVREPORT_CHOICE_ONE_FILE_PER_RECORD},
+                              {UI::CTRL_LIST_LAYOUT, CSVREPORT_CHOICE_LIST_LAYOUT},
+                              {UI::CTRL_TABLE_LAYOUT, CSVREPORT_CHOICE_TABLE_LAYOUT}},
+                             CSVREPORT_CHOICE_OK, choices);
 }

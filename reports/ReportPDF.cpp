@@ -8,6 +8,7 @@
 #include "platform/CalTime.h"
 #include "platform/Popups.h"
 #include "reports/PDFReport.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportOptionsPanel.h"
 #include "reports/ReportProgressPanel.h"
 
@@ -184,16 +185,6 @@ void addBScanGraph(PDFReport &r, const SurveyBScan &b)
                     b.units == UNITS_IMPERIAL ? 1 : 0, std::move(thicknesses));
 }
 
-void ensurePdfExtension(std::string &path)
-{
-    const std::size_t n = path.size();
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (n >= 4 && path[n - 4] == '.' && lower(path[n - 3]) == 'p' && lower(path[n - 2]) == 'd' &&
-        lower(path[n - 1]) == 'f')
-        return;
-    path += ".pdf";
-}
-
 } // namespace
 
 std::string REPORTPDF_MakeDefaultFileSpec(const Survey &survey)
@@ -224,18 +215,8 @@ int REPORTPDF_GenerateReport(const Survey *survey)
         return TSR_ERR_NO_RECORDS;
     }
 
-    platform::FilePopupRequest request;
-    char docs[APPSETTINGS_PATH_LEN] = {};
-    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
-    request.defaultFolder = docs;
-    request.defaultFile = REPORTPDF_MakeDefaultFileSpec(*survey);
-    request.filter = "*.pdf";
-    request.title = kReportTitle;
-    request.save = true;
-    std::string path;
-    if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty())
-        return TSR_ERR_NONE;
-    ensurePdfExtension(path);
+    const std::string path = reportfiles::ChooseSaveFile(kReportTitle, "pdf", REPORTPDF_MakeDefaultFileSpec(*survey));
+    if (path.empty()) return TSR_ERR_NONE;
 
     ReportProgress_DisplayPanel();
     ReportProgress_SetMaximum(SURVEY_GetTotalMPointsInSurvey(survey));

@@ -69,4 +69,19 @@ private:
     std::unique_ptr<std::uint8_t[]> m_bytes;
 };
 
+// A command whose payload is one byte (a 10-byte frame) or one 16-bit word (11 bytes), queued as
+// FixedFrame::queue does.
+inline int SendByte(const char *family, std::uint16_t id, std::uint8_t value)
+{
+    FixedFrame f(id, 10);
+    f.put8(kPayload, value);
+    return f.queue(family);
+}
+inline int SendWord(const char *family, std::uint16_t id, std::uint16_t value)
+{
+    FixedFrame f(id, 11);
+    f.put16(kPayload, value);
+    return f.queue(family);
+}
+
 } // namespace familyframe

@@ -5,49 +5,38 @@
 
 using familyframe::FixedFrame;
 using familyframe::kPayload;
-
-namespace {
+using familyframe::SendByte;
+using familyframe::SendWord;
 
 constexpr const char *kFamily = "ZELDRA";
 
-int send8(std::uint16_t id, std::uint8_t value)
-{
-    FixedFrame f(id, 10);
-    f.put8(kPayload, value);
-    return f.queue(kFamily);
-}
-
-} // namespace
-
 int TXMESSAGE_ZELDRA_SetVelocity(std::uint16_t velocity)
 {
-    FixedFrame f(ZELDRA_CMD_SET_VELOCITY, 11);
-    f.put16(kPayload, velocity);
-    return f.queue(kFamily);
+    return SendWord(kFamily, ZELDRA_CMD_SET_VELOCITY, velocity);
 }
 
 int TXMESSAGE_ZELDRA_SetLayerpass(std::int32_t mode)
 {
-    return send8(ZELDRA_CMD_SET_LAYERPASS, static_cast<std::uint8_t>(mode));
+    return SendByte(kFamily, ZELDRA_CMD_SET_LAYERPASS, static_cast<std::uint8_t>(mode));
 }
 
 int TXMESSAGE_ZELDRA_SetUnits(std::int32_t units)
 {
-    return send8(ZELDRA_CMD_SET_UNITS, static_cast<std::uint8_t>(units));
+    return SendByte(kFamily, ZELDRA_CMD_SET_UNITS, static_cast<std::uint8_t>(units));
 }
 
 int TXMESSAGE_ZELDRA_SetAScanRange(std::int32_t range)
 {
     if (range < ASCAN_RANGE_15MM || range > ASCAN_RANGE_AUTO) return TSR_ERR_INVALID_ARG;
-    return send8(ZELDRA_CMD_SET_ASCAN_RANGE, static_cast<std::uint8_t>(range == ASCAN_RANGE_AUTO ? 0x80 : range));
+    return SendByte(kFamily, ZELDRA_CMD_SET_ASCAN_RANGE, static_cast<std::uint8_t>(range == ASCAN_RANGE_AUTO ? 0x80 : range));
 }
 
 int TXMESSAGE_ZELDRA_SetMeasureMode(std::int32_t mode)
 {
-    return send8(ZELDRA_CMD_SET_MEASURE_MODE, static_cast<std::uint8_t>(mode));
+    return SendByte(kFamily, ZELDRA_CMD_SET_MEASURE_MODE, static_cast<std::uint8_t>(mode));
 }
 
-int TXMESSAGE_ZELDRA_SetProbeZero() { return send8(ZELDRA_CMD_PROBE_ZERO, 1); }
+int TXMESSAGE_ZELDRA_SetProbeZero() { return SendByte(kFamily, ZELDRA_CMD_PROBE_ZERO, 1); }
 
 int TXMESSAGE_ZELDRA_SetProbeType(std::int32_t probeType, std::int32_t /*autoDetect*/)
 {

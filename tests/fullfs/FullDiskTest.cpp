@@ -16,6 +16,7 @@
 #include "mainwindow/MainPanel.h"
 #include "link/families/TxMessages_ZELTAMO.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSeam.h"
 #include "platform/CalTime.h"
 #include "reports/BScanExport.h"
 #include "reports/ReportCSV.h"
@@ -29,6 +30,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -502,6 +505,62 @@ TEST(AtomicFileOnSmallFs, ReplacedLargeFileIsLetGo)
     EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_GE(freeBytes() + (3u << 20) + 65536, emptyFs);
     EXPECT_EQ(fs.Names(), std::vector<std::string>{"survey.dat"});
+}
+
+// Folders flushed by the test's saves, by device and inode.
+std::vector<std::pair<dev_t, ino_t>> gFlushedFolders;
+int notingFsync(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) gFlushedFolders.emplace_back(st.st_dev, st.st_ino);
+    return ::fsync(fd);
+}
+
+// A link on the ordinary disk to a file kept on a small file system: the save goes through the
+// link to that file system, where a full or read-only one refuses it and leaves the earlier file
+// and the link as they were. With room, the folder flushed is the one on the small file system.
+TEST(AtomicFileOnSmallFs, ThroughALinkOntoAFullOrReadOnlyFileSystem)
+{
+    if (const std::string why = fullfs::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    for (Disk disk : {Disk::Room, Disk::Full, Disk::ReadOnly}) {
+        SCOPED_TRACE(diskName(disk));
+        SmallFs fs(256 * 1024);
+        ASSERT_TRUE(fs.ok()) << fs.error();
+        const std::string target = fs.file("survey.dat");
+        ASSERT_TRUE(testsupport::WriteFile(target, earlier("survey.dat")));
+        QTemporaryDir home(QString::fromStdString(testsupport::TempHome() + "/links-XXXXXX"));
+        const std::string link = home.path().toStdString() + "/survey.dat";
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        if (disk == Disk::Full) {
+            ASSERT_TRUE(fs.Fill());
+        }
+        if (disk == Disk::ReadOnly) {
+            ASSERT_TRUE(fs.MakeReadOnly());
+        }
+        gFlushedFolders.clear();
+        platform::atomicfile_seam::calls().fsync = notingFsync;
+        const std::string bytes(disk == Disk::Full ? 64 * 1024 : 6000, 'n');
+        std::string error;
+        const bool saved = platform::WriteFileAtomically(link, bytes, &error);
+        platform::atomicfile_seam::reset();
+        EXPECT_EQ(saved, disk == Disk::Room) << error;
+        EXPECT_TRUE(testsupport::ReadFile(target) == (saved ? bytes : earlier("survey.dat")));
+        if (disk == Disk::Full) {
+            EXPECT_NE(error.find("No space"), std::string::npos) << error;
+        }
+        if (disk == Disk::ReadOnly) {
+            EXPECT_NE(error.find("Read-only"), std::string::npos) << error;
+        }
+        struct stat st{}, folder{};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(::stat(fs.path().c_str(), &folder), 0);
+        const std::vector<std::pair<dev_t, ino_t>> flushed =
+            saved ? std::vector<std::pair<dev_t, ino_t>>{{folder.st_dev, folder.st_ino}} : std::vector<std::pair<dev_t, ino_t>>{};
+        EXPECT_EQ(gFlushedFolders, flushed);
+        EXPECT_EQ(fs.Names(), std::vector<std::string>{"survey.dat"});
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"survey.dat"});
+    }
 }
 
 } // namespace

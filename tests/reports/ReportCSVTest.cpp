@@ -3,6 +3,7 @@
 #include "data/TsrError.h"
 #include "platform/ByteIO.h"
 #include "platform/CalTime.h"
+#include "reports/ReportCSVSeam.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <map>
+#include <new>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -285,7 +287,11 @@ std::map<std::string, std::string> filesByRecord(const std::string &folder, cons
 class ReportCSV : public ::testing::Test {
 protected:
     void SetUp() override { popups = reporttest::InstallPopups(); }
-    void TearDown() override { platform::PLATFORM_SetPopupResponder(nullptr); }
+    void TearDown() override
+    {
+        platform::PLATFORM_SetPopupResponder(nullptr);
+        reportcsv_seam::Reset();
+    }
     std::shared_ptr<reporttest::Popups> popups;
 };
 
@@ -572,7 +578,8 @@ TEST_F(ReportCSV, ListLinesShowEveryColumnInBothUnits)
 
 // A report larger than the writer's megabyte buffer reads the same as its blocks written one by
 // one, in both layouts: one record larger than the buffer, and hundreds of records of every kind
-// (formatted in runs on several threads) in their survey order, each with its own Max and Min.
+// (formatted in runs by one thread or several) in their survey order, each with its own Max and
+// Min.
 TEST_F(ReportCSV, LargeReportIsWrittenWhole)
 {
     Survey survey = smallSurvey();
@@ -611,13 +618,111 @@ TEST_F(ReportCSV, LargeReportIsWrittenWhole)
             else
                 ASSERT_EQ(REPORTCSV_WriteMeasurementList(blocks, g), 0);
         }
-        ASSERT_EQ(REPORTCSV_WriteReport(out.file("report.csv"), survey, tables), 0);
-        const std::string report = ReadFile(out.file("report.csv"));
+        const std::string expected = ReadFile(blocks);
         if (!tables) {
-            EXPECT_GT(report.size(), 1u << 20);
+            EXPECT_GT(expected.size(), 1u << 20);
         }
-        EXPECT_TRUE(report == ReadFile(blocks)) << "the report differs from its blocks";
+        // The calling thread alone, and worker threads whatever the processors of this machine.
+        for (int workers : {1, 3, 8}) {
+            SCOPED_TRACE(workers);
+            reportcsv_seam::SetWorkers(workers);
+            ASSERT_EQ(REPORTCSV_WriteReport(out.file("report.csv"), survey, tables), 0);
+            EXPECT_EQ(reportcsv_seam::WorkersStarted(), workers > 1 ? workers : 0);
+            EXPECT_TRUE(ReadFile(out.file("report.csv")) == expected) << "the report differs from its blocks";
+        }
     }
+}
+
+// A survey of `records` Linear records of `points` points each, named R0, R1, ...
+Survey manyRecords(int records, int points)
+{
+    Survey survey = smallSurvey();
+    survey.groups.clear();
+    for (int r = 0; r < records; ++r) {
+        std::vector<SurveyMPoint> ps;
+        for (int i = 0; i < points; ++i) ps.push_back(point(("P" + std::to_string(i)).c_str(), 1, kTime10mm + i));
+        survey.groups.push_back(record(("R" + std::to_string(r)).c_str(), 1, std::move(ps)));
+    }
+    return survey;
+}
+
+// The one-file report in every way its records may be formatted: by the calling thread, by
+// workers, by fewer workers than asked for or none (the calling thread then formats them). A
+// report is written whole in each; when one record cannot be formatted (out of memory), the
+// earlier report stays as it was, nothing else is left in its folder and the user is told.
+TEST_F(ReportCSV, EveryWayOfFormattingGivesTheWholeReportOrLeavesTheEarlierOne)
+{
+    const Survey survey = manyRecords(80, 250);  // several runs of records for the workers
+    struct Case {
+        int workers, startable;
+        const char *failingRecord;  // nullptr: every record formats
+        int started;
+    };
+    const Case cases[] = {
+        {1, -1, nullptr, 0}, {4, -1, nullptr, 4}, {4, 2, nullptr, 2}, {4, 0, nullptr, 0},
+        {1, -1, "R17", 0},   {4, -1, "R17", 4},   {4, 2, "R17", 2},   {4, 0, "R17", 0},
+        {4, -1, "R79", 4},
+    };
+    OutFolder whole;
+    reportcsv_seam::SetWorkers(1);
+    ASSERT_EQ(REPORTCSV_WriteReport(whole.file("expected.csv"), survey, false), 0);
+    const std::string expected = ReadFile(whole.file("expected.csv"));
+    const std::string earlier = "an earlier report\r";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.workers << " workers, " << c.startable << " can start, failing "
+                                          << (c.failingRecord ? c.failingRecord : "none"));
+        reportcsv_seam::SetWorkers(c.workers);
+        reportcsv_seam::SetStartableWorkers(c.startable);
+        const std::string failing = c.failingRecord ? c.failingRecord : "";
+        reportcsv_seam::SetBeforeRecord([failing](const SurveyGroup &g) {
+            if (g.name == failing) throw std::bad_alloc();
+        });
+        OutFolder out;
+        const std::string path = out.file("report.csv");
+        ASSERT_TRUE(testsupport::WriteFile(path, earlier));
+        popups->seen.clear();
+        DialogHook hook(choose(false, false));
+        popups->answerFile(path);
+        if (failing.empty()) {
+            EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
+            EXPECT_TRUE(ReadFile(path) == expected) << "the report differs from the one-thread report";
+            EXPECT_EQ(popups->count("message"), 0);
+        } else {
+            EXPECT_EQ(REPORTCSV_GenerateReport(&survey), TSR_ERR_FWRITE);
+            EXPECT_EQ(ReadFile(path), earlier);
+            ASSERT_EQ(popups->count("message"), 1);
+            EXPECT_EQ(popups->seen.back().title, "Export Survey to CSV File");
+            EXPECT_NE(popups->seen.back().text.find(path), std::string::npos) << popups->seen.back().text;
+            EXPECT_NE(popups->seen.back().text.find("not enough memory"), std::string::npos);
+        }
+        EXPECT_EQ(reportcsv_seam::WorkersStarted(), c.started);
+        EXPECT_EQ(out.files(), std::vector<std::string>{"report.csv"});
+    }
+}
+
+// One file per record: the record that cannot be formatted gets no file and is named to the
+// user; every other record's file is written.
+TEST_F(ReportCSV, ARecordThatCannotBeFormattedIsNamedAndTheOthersWritten)
+{
+    const Survey survey = manyRecords(5, 3);
+    reportcsv_seam::SetBeforeRecord([](const SurveyGroup &g) {
+        if (std::string_view(g.name) == "R2") throw std::bad_alloc();
+    });
+    OutFolder out;
+    DialogHook hook(choose(true, false));
+    popups->answerFolder(out.path());
+    EXPECT_EQ(REPORTCSV_GenerateReport(&survey), TSR_ERR_FWRITE);
+    const auto files = filesByRecord(out.path(), "plant");
+    std::vector<std::string> names;
+    for (const auto &[name, text] : files) {
+        names.push_back(name);
+        EXPECT_NE(text.find(",,,,,,,,P2,10.00,"), std::string::npos) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"R0", "R1", "R3", "R4"}));
+    ASSERT_EQ(popups->count("message"), 1);
+    EXPECT_TRUE(std::regex_search(popups->seen.back().text, std::regex("/plant_R2_[0-9]{6}_[0-9]{4}\\.csv\r")))
+        << popups->seen.back().text;
+    EXPECT_NE(popups->seen.back().text.find("not enough memory"), std::string::npos);
 }
 
 // A reading without a time stamp (0; every NERIT record point) has an empty Time, and a record
