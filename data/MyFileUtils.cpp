@@ -63,13 +63,19 @@ const char *MYFILEUTILS_ExtractFilenameAnySep(const char *name)
 
 int MYFILEUTILS_MakePlainFilename(const char *name, char *dst, std::size_t dstSize)
 {
-    if (!dst || dstSize == 0) return 1;
-    dst[0] = 0;
-    if (!name) return 1;
+    if (!name) return MYFILEUTILS_MakeFilenameFromName(name, dst, dstSize);
     const char *start = name;
     for (const char *p = name; *p; ++p)
         if (*p == '/' || *p == '\\') start = p + 1;
-    std::string s(start);
+    return MYFILEUTILS_MakeFilenameFromName(start, dst, dstSize);
+}
+
+int MYFILEUTILS_MakeFilenameFromName(const char *name, char *dst, std::size_t dstSize)
+{
+    if (!dst || dstSize == 0) return 1;
+    dst[0] = 0;
+    if (!name) return 1;
+    std::string s(name);
     STRING_RemoveNonFilenameChars(s.data(), static_cast<unsigned>(s.size()));
     s.resize(std::strlen(s.c_str()));
     // Leading dots would make a hidden file, "." or ".."; trailing blanks are invisible.

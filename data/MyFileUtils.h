@@ -11,7 +11,13 @@ const char *MYFILEUTILS_ExtractFilename(const char *fullPath);
 // For names that come from a gauge or a file written elsewhere: the part after the last '/' or
 // '\'. The result stays valid until the next call.
 const char *MYFILEUTILS_ExtractFilenameAnySep(const char *name);
-// Reduces a name from outside (gauge, record name, title) to a plain file name: no folder part,
-// only letters, digits, space, '.', '_' and '-', no leading dots, not empty. Returns 0 with the
-// result in dst (always zero-terminated), or 1 when nothing usable remains (dst then empty).
+// Reduces a file name from outside (a gauge's file, a template's workbook) to a plain file name:
+// the part after the last '/' or '\', then as MYFILEUTILS_MakeFilenameFromName. Returns 0 with
+// the result in dst (always zero-terminated), or 1 when nothing usable remains (dst then empty).
 int MYFILEUTILS_MakePlainFilename(const char *name, char *dst, std::size_t dstSize);
+// Makes a name (a record's, a B-scan's) usable in a file name, keeping all of it: only letters,
+// digits, space, '.', '_' and '-' stay (a separator goes like any other punctuation, so
+// "Tank/North" gives "TankNorth" and no folder part can remain), then no leading dots or blanks
+// and no trailing blanks. Returns 0 with the result in dst (always zero-terminated), or 1 when
+// nothing usable remains (dst then empty).
+int MYFILEUTILS_MakeFilenameFromName(const char *name, char *dst, std::size_t dstSize);

@@ -58,7 +58,7 @@ int BSCANEXPORT_ExportToCSV(const SurveyBScan *bscan)
     const std::string name(field(bscan->name));
     char plain[sizeof bscan->name];
     std::string fileSpec = "*.csv";
-    if (MYFILEUTILS_MakePlainFilename(name.c_str(), plain, sizeof plain) == 0)
+    if (MYFILEUTILS_MakeFilenameFromName(name.c_str(), plain, sizeof plain) == 0)
         fileSpec = std::string(plain) + platform::CALTIME_FormatNow("_%d%m%y_%H%M") + ".csv";
 
     const std::string path = reportfiles::ChooseSaveFile("Export B-Scan to CSV File", "csv", fileSpec);

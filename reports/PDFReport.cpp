@@ -2,9 +2,11 @@
 
 #include "data/TextStrings.h"
 #include "platform/AtomicFile.h"
+#include "reports/TextWrap.h"
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -27,10 +30,15 @@ QFont font(int size, bool bold = false)
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(size);  // in points: the painter is scaled to 72 units per inch
     f.setBold(bold);
+    // Plain Latin text needs no shaping; without it no ligature glyph ("fl" as one) stands in
+    // for its letters, so the file's text reads and searches as written.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
 constexpr double kGap = 6;
+// Between a graph's title and its plot.
+constexpr double kTitleGap = 2;
 
 // Draws the pages in points (1/72 inch), breaking pages as the content needs.
 class Layout {
@@ -74,17 +82,35 @@ public:
     }
     bool atPageTop() const { return y_ <= top(); }
 
-    // Text wrapped into `w`; returns the height it takes.
-    double textHeight(const QString &text, const QFont &f, double w)
+    // Text broken into lines that fit `w`, between words where it can be.
+    QStringList lines(const QString &text, const QFont &f, double w) const
     {
-        p_.setFont(f);
-        const QRectF r = p_.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text);
-        return std::max(r.height(), f.pixelSize() * 1.2);
+        const QFontMetricsF &fm = metrics(f);
+        return textwrap::Wrap(text, w, [&fm](const QString &s) { return fm.horizontalAdvance(s); });
     }
-    void drawText(double x, double w, double h, const QString &text, const QFont &f)
+    double linesHeight(const QStringList &lines, const QFont &f) const
+    {
+        return static_cast<double>(std::max<qsizetype>(lines.size(), 1)) * metrics(f).lineSpacing();
+    }
+    // The measures of one of the report's fonts (made by font()) on this device.
+    const QFontMetricsF &metrics(const QFont &f) const
+    {
+        const int key = f.pixelSize() * 2 + (f.bold() ? 1 : 0);
+        auto it = metrics_.find(key);
+        if (it == metrics_.end()) it = metrics_.emplace(key, QFontMetricsF(f, p_.device())).first;
+        return it->second;
+    }
+    double textHeight(const QString &text, const QFont &f, double w) const { return linesHeight(lines(text, f, w), f); }
+    // Draws lines downwards from `top`, each starting at `x`.
+    void drawLines(double x, double top, const QStringList &lines, const QFont &f)
     {
         p_.setFont(f);
-        p_.drawText(QRectF(x, y_, w, h), Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text);
+        const QFontMetricsF &fm = metrics(f);
+        double baseline = top + fm.ascent();
+        for (const QString &line : lines) {
+            p_.drawText(QPointF(x, baseline), line);
+            baseline += fm.lineSpacing();
+        }
     }
 
     // `keepWith` is the height of what must follow the heading on its page: a heading never
@@ -92,9 +118,10 @@ public:
     void heading(const QString &text, int size, double keepWith = 50)
     {
         const QFont f = font(size, true);
-        const double h = textHeight(text, f, width_);
+        const QStringList l = lines(text, f, width_);
+        const double h = linesHeight(l, f);
         ensure(h + 2 + kGap + keepWith);
-        drawText(0, width_, h, text, f);
+        drawLines(0, y_, l, f);
         y_ += h + 2;
         p_.setPen(QPen(Qt::black, 0.5));
         p_.drawLine(QPointF(0, y_), QPointF(width_, y_));
@@ -107,10 +134,11 @@ public:
         const QFont lf = font(9, true), vf = font(9);
         const double lw = 150, vw = width_ - lw;
         for (const auto &[label, value] : rows) {
-            const double h = std::max(textHeight(label, lf, lw - 4), textHeight(value, vf, vw));
+            const QStringList ll = lines(label, lf, lw - 4), vl = lines(value, vf, vw);
+            const double h = std::max(linesHeight(ll, lf), linesHeight(vl, vf));
             ensure(h);
-            drawText(0, lw - 4, h, label, lf);
-            drawText(lw, vw, h, value, vf);
+            drawLines(0, y_, ll, lf);
+            drawLines(lw, y_, vl, vf);
             y_ += h + 1;
         }
         y_ += kGap;
@@ -126,7 +154,10 @@ private:
         p_.setPen(Qt::black);
         const QFont f = font(7);
         p_.setFont(f);
-        p_.drawText(QRectF(0, 0, width_, 12), Qt::AlignLeft | Qt::AlignTop, header_);
+        // A title too long for the line ends in an ellipsis rather than cut inside a word; the
+        // heading below the header carries it whole.
+        const QString header = metrics(f).elidedText(header_, Qt::ElideRight, width_);
+        p_.drawText(QRectF(0, 0, width_, 12), Qt::AlignLeft | Qt::AlignTop, header);
         p_.setPen(QPen(Qt::gray, 0.5));
         p_.drawLine(QPointF(0, 13), QPointF(width_, 13));
         p_.setPen(Qt::black);
@@ -143,9 +174,13 @@ private:
     QPainter &p_;
     const std::function<bool()> &newPage_;
     QString header_;
+    mutable std::map<int, QFontMetricsF> metrics_;
     double width_ = 0, height_ = 0, y_ = 0;
     int pages_ = 1;
 };
+
+// Blank kept on either side of a table cell's text, so neighbouring cells never touch.
+constexpr double kCellPad = 3;
 
 // The measurements of one record as a table whose header repeats on every page.
 void measurementTable(Layout &L, const PDFReport::Group &g)
@@ -158,18 +193,39 @@ void measurementTable(Layout &L, const PDFReport::Group &g)
                                {"Mode", 0.7},  {"Velocity", 1.1}, {"Ref.", 1.1},   {"Min.", 1.1},
                                {"Probe", 0.9}, {"Notes", 2.4}};
     constexpr int n = sizeof cols / sizeof cols[0];
-    double total = 0;
-    for (const Col &c : cols) total += c.weight;
+    const QFont hf = font(8, true), cf = font(8);
+
+    // Every column is at least as wide as its heading, so headings stand apart on one line.
+    const QFontMetricsF &hm = L.metrics(hf);
+    std::vector<double> least, weights;
+    for (const Col &c : cols) {
+        least.push_back(std::ceil(hm.horizontalAdvance(QString::fromLatin1(c.title))) + 2 * kCellPad);
+        weights.push_back(c.weight);
+    }
+    const std::vector<double> widths = textwrap::ColumnWidths(least, weights, L.width());
     double x[n + 1];
     x[0] = 0;
-    for (int i = 0; i < n; ++i) x[i + 1] = x[i] + L.width() * cols[i].weight / total;
+    for (int i = 0; i < n; ++i) x[i + 1] = x[i] + widths[static_cast<std::size_t>(i)];
+    auto inner = [&x](int i) { return x[i + 1] - x[i] - 2 * kCellPad; };
 
-    const QFont hf = font(8, true), cf = font(8);
+    // Draws a row of cells' lines from the row's top.
+    auto drawRow = [&](const QStringList (&cells)[n], const QFont &f) {
+        for (int i = 0; i < n; ++i) L.drawLines(x[i] + kCellPad, L.y(), cells[i], f);
+    };
+    auto rowHeight = [&](const QStringList (&cells)[n], const QFont &f) {
+        double h = 0;
+        for (int i = 0; i < n; ++i) h = std::max(h, L.linesHeight(cells[i], f));
+        return h;
+    };
+
+    QStringList headings[n];
+    for (int i = 0; i < n; ++i) headings[i] = L.lines(QString::fromLatin1(cols[i].title), hf, inner(i));
+    const double headerHeight = rowHeight(headings, hf) + 2;
     auto header = [&] {
-        const double h = hf.pixelSize() * 1.4;
-        L.painter().fillRect(QRectF(0, L.y(), L.width(), h), QColor(0xE0, 0xE0, 0xE0));
-        for (int i = 0; i < n; ++i) L.drawText(x[i] + 1, x[i + 1] - x[i] - 2, h, QString::fromLatin1(cols[i].title), hf);
-        L.advance(h + 1);
+        L.painter().fillRect(QRectF(0, L.y(), L.width(), headerHeight), QColor(0xE0, 0xE0, 0xE0));
+        L.advance(1);
+        drawRow(headings, hf);
+        L.advance(headerHeight);
     };
     L.ensure(40);
     header();
@@ -179,14 +235,15 @@ void measurementTable(Layout &L, const PDFReport::Group &g)
         const QString thickness = pt.valueType == VALUE_TYPE_VALID
                                       ? q(pt.thickness)
                                       : QString::fromLatin1(TEXT_Get(apcTEXT_ValueTypeShort, pt.valueType));
-        const QString cells[n] = {QString::number(number), q(pt.name), thickness, q(pt.time),
+        const QString texts[n] = {QString::number(number), q(pt.name), thickness, q(pt.time),
                                   q(pt.mode), q(pt.velocity), q(pt.refThickness), q(pt.minThickness),
                                   q(pt.probeCode), q(pt.notes)};
-        double h = 0;
-        for (int i = 0; i < n; ++i) h = std::max(h, L.textHeight(cells[i], cf, x[i + 1] - x[i] - 2));
+        QStringList cells[n];
+        for (int i = 0; i < n; ++i) cells[i] = L.lines(texts[i], cf, inner(i));
+        const double h = rowHeight(cells, cf);
         if (L.ensure(h)) header();
         if (number % 2 == 0) L.painter().fillRect(QRectF(0, L.y(), L.width(), h), QColor(0xF4, 0xF4, 0xF4));
-        for (int i = 0; i < n; ++i) L.drawText(x[i] + 1, x[i + 1] - x[i] - 2, h, cells[i], cf);
+        drawRow(cells, cf);
         L.advance(h);
     }
     L.advance(kGap * 2);
@@ -236,7 +293,15 @@ public:
         }
     }
 
-    void ascan(Layout &L, QRectF box, const PDFReport::AScan &a)
+    // The height of a graph's title above its plot, in a box `width` wide.
+    static double titleHeight(const Layout &L, const std::string &title, double width)
+    {
+        return L.textHeight(q(title), titleFont(), width);
+    }
+
+    // Each graph goes into `box` with its title in the top `titleHeight` of it (the tallest
+    // title of its row) and its plot below, so the plots of a row line up.
+    void ascan(Layout &L, QRectF box, double titleHeight, const PDFReport::AScan &a)
     {
         reset();
         const double range = a.xRange > 0 ? a.xRange : 1.0;
@@ -259,31 +324,35 @@ public:
         plot_.yAxis->setRange(0, 255);
         plot_.yAxis->setTickLabels(false);
         plot_.xAxis->setLabel(a.inch ? QStringLiteral("Thickness (in)") : QStringLiteral("Thickness (mm)"));
-        draw(L, box, q(a.name));
+        draw(L, box, titleHeight, q(a.name));
     }
 
-    void bscan(Layout &L, QRectF box, const PDFReport::BScan &b)
+    void bscan(Layout &L, QRectF box, double titleHeight, const PDFReport::BScan &b)
     {
         reset();
         const int n = static_cast<int>(b.thicknesses.size());
         QVector<double> xs(n), ys(n);
-        double maxThk = 0;
+        double deepest = 0;
         for (int i = 0; i < n; ++i) {
             xs[i] = n > 1 ? b.duration * i / (n - 1) : 0;
             ys[i] = b.thicknesses[static_cast<std::size_t>(i)];
-            if (std::isfinite(ys[i])) maxThk = std::max(maxThk, ys[i]);
+            if (std::isfinite(ys[i])) deepest = std::max(deepest, ys[i]);
         }
         QCPGraph *g = plot_.addGraph();
         g->setPen(QPen(QColor(0x20, 0x40, 0xA0), 0));
         g->setBrush(QColor(0x90, 0xB0, 0xE0));
         g->setData(xs, ys, true);
-        const double yRange = b.yRange > 0 && std::isfinite(b.yRange) ? b.yRange : (maxThk > 0 ? maxThk * 1.1 : 1.0);
+        // The stored range is the gauge's display range; readings can lie deeper than it (a
+        // wall thicker than the range set). The axis then reaches past the deepest reading, or
+        // the plot would be a solid block with the wall loss cut off at its foot.
+        double yRange = b.yRange > 0 && std::isfinite(b.yRange) ? b.yRange : 0.0;
+        if (deepest >= yRange) yRange = deepest > 0 ? deepest * 1.1 : 1.0;
         plot_.xAxis->setRange(0, b.duration > 0 ? b.duration : 1.0);
         plot_.yAxis->setRange(0, yRange);
         plot_.yAxis->setRangeReversed(true);  // the surface at the top, the wall below it
         plot_.xAxis->setLabel(QStringLiteral("Time (s), Scan Length %1").arg(b.scanLength, 0, 'f', 1));
         plot_.yAxis->setLabel(b.inch ? QStringLiteral("Thickness (in)") : QStringLiteral("Thickness (mm)"));
-        draw(L, box, q(b.title));
+        draw(L, box, titleHeight, q(b.title));
     }
 
 private:
@@ -296,24 +365,23 @@ private:
         plot_.yAxis->setLabel(QString());
     }
 
-    void draw(Layout &L, QRectF box, const QString &title)
+    static QFont titleFont() { return font(8, true); }
+
+    void draw(Layout &L, QRectF box, double titleHeight, const QString &title)
     {
         QPainter &p = L.painter();
         const QRectF deviceBox = p.transform().mapRect(box);
         if (watch_) watch_(deviceBox, false);
-        drawInto(L, box, title);
+        drawInto(L, box, titleHeight, title);
         if (watch_) watch_(deviceBox, true);
     }
 
-    void drawInto(Layout &L, QRectF box, const QString &title)
+    void drawInto(Layout &L, QRectF box, double th, const QString &title)
     {
         QPainter &p = L.painter();
-        const QFont tf = font(8, true);
-        const double th = L.textHeight(title, tf, box.width());
-        p.setFont(tf);
-        p.drawText(QRectF(box.left(), box.top(), box.width(), th), Qt::TextWordWrap | Qt::TextWrapAnywhere, title);
+        L.drawLines(box.left(), box.top(), L.lines(title, titleFont(), box.width()), titleFont());
         const int w = static_cast<int>(box.width());
-        const int h = static_cast<int>(box.height() - th - 2);
+        const int h = static_cast<int>(box.height() - th - kTitleGap);
         if (h <= 20) return;
         QPicture picture;
         {
@@ -326,7 +394,7 @@ private:
         // held screen pixels; this painter already maps points onto the device, so undo that.
         const QPaintDevice *dev = p.device();
         p.save();
-        p.translate(box.left(), box.top() + th + 2);
+        p.translate(box.left(), box.top() + th + kTitleGap);
         p.scale(static_cast<double>(picture.logicalDpiX()) / dev->logicalDpiX(),
                 static_cast<double>(picture.logicalDpiY()) / dev->logicalDpiY());
         p.drawPicture(QPointF(0, 0), picture);
@@ -452,6 +520,12 @@ std::int32_t PDFReport::AddBScanGraph(const std::string &title, double duration,
     return OK;
 }
 
+QPageLayout PDFReport::PageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
 int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
                       const GraphWatch &watch) const
 {
@@ -483,24 +557,35 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
         std::unique_ptr<GraphDrawer> drawer = std::make_unique<GraphDrawer>(watch);
         if (!L.atPageTop()) L.breakPage();
         L.heading(QStringLiteral("Graphs"), 16);
+        // Plots keep one size; a row grows by the tallest title in it.
+        constexpr double kAScanPlot = 157, kBScanPlot = 217;
         for (const AScanGroup &a : ascanGroups_) {
             if (a.graphs.empty()) continue;
-            const double w = (L.width() - kGap) / 2, h = 170;
-            L.heading(QStringLiteral("A-Scans: %1").arg(q(a.name)), 12, h);
+            const double w = (L.width() - kGap) / 2;
+            auto titlesHeight = [&](std::size_t first) {
+                double th = 0;
+                for (std::size_t j = first; j < std::min(first + 2, a.graphs.size()); ++j)
+                    th = std::max(th, GraphDrawer::titleHeight(L, a.graphs[j].name, w));
+                return th;
+            };
+            L.heading(QStringLiteral("A-Scans: %1").arg(q(a.name)), 12, titlesHeight(0) + kTitleGap + kAScanPlot);
             for (std::size_t i = 0; i < a.graphs.size(); i += 2) {
+                const double th = titlesHeight(i), h = th + kTitleGap + kAScanPlot;
                 L.ensure(h);
                 for (std::size_t j = i; j < std::min(i + 2, a.graphs.size()); ++j)
-                    drawer->ascan(L, QRectF((j - i) * (w + kGap), L.y(), w, h), a.graphs[j]);
+                    drawer->ascan(L, QRectF((j - i) * (w + kGap), L.y(), w, h), th, a.graphs[j]);
                 L.advance(h + kGap);
             }
         }
         for (const BScanGroup &b : bscanGroups_) {
             if (b.graphs.empty()) continue;
-            const double h = 230;
-            L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12, h);
+            auto titleHeight = [&](const BScan &g) { return GraphDrawer::titleHeight(L, g.title, L.width()); };
+            L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12,
+                      titleHeight(b.graphs.front()) + kTitleGap + kBScanPlot);
             for (const BScan &g : b.graphs) {
+                const double th = titleHeight(g), h = th + kTitleGap + kBScanPlot;
                 L.ensure(h);
-                drawer->bscan(L, QRectF(0, L.y(), L.width(), h), g);
+                drawer->bscan(L, QRectF(0, L.y(), L.width(), h), th, g);
                 L.advance(h + kGap);
             }
         }
@@ -518,10 +603,8 @@ std::int32_t PDFReport::GenerateFile(const std::string &path, std::int32_t)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        writer.setResolution(300);
+        writer.setPageLayout(PageLayout());
+        writer.setResolution(kResolution);
         writer.setTitle(q(docTitle_));
         writer.setCreator(QStringLiteral("Tessara v5"));
         QPainter painter;

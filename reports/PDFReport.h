@@ -7,6 +7,7 @@
 // Layout is done by Render, which draws onto any painter with a page-break callback, so the
 // same pages can be written to a PDF or recorded for inspection.
 
+#include <QPageLayout>
 #include <QRectF>
 #include <QString>
 
@@ -110,6 +111,12 @@ public:
     // drawn into it (drawn false) and once it is drawn (drawn true), so what a graph paints can be
     // measured against the room the layout gave it.
     using GraphWatch = std::function<void(const QRectF &box, bool drawn)>;
+
+    // The page of the written file (A4 portrait inside 15 mm margins) and the resolution it is
+    // drawn at. Render lays out onto whatever device it is given; these are what GenerateFile
+    // gives it.
+    static QPageLayout PageLayout();
+    static constexpr int kResolution = 300;
 
     // Draws every page onto `painter`, whose device is one page; `newPage` starts the next page
     // and answers false when it cannot. Returns the number of pages drawn.

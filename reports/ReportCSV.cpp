@@ -1,6 +1,7 @@
 #include "reports/ReportCSV.h"
 
 #include "data/AppLog.h"
+#include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/StringUtils.h"
 #include "data/TextStrings.h"
@@ -493,24 +494,12 @@ void multipointTable(Block &b, const SurveyGroup &g, Extremes &extremes)
     }
 }
 
-// Name part of a record's file: its name made a plain file name, distinct from the parts of
-// the records before it (`used` holds those).
+// Name part of a record's file, distinct from the parts of the records before it (`used` holds
+// those).
 std::string recordNamePart(const Survey &survey, int position, std::set<std::string> &used)
 {
-    const SurveyGroup &g = survey.groups[static_cast<std::size_t>(position - 1)];
-    const std::string name(field(g.name));
-    char plain[sizeof g.name];
-    std::string part;
-    if (MYFILEUTILS_MakePlainFilename(name.c_str(), plain, sizeof plain) == 0) {
-        part = plain;
-    } else {
-        part = "Record";
-        part += std::to_string(position);
-    }
-    std::string suffix = "_";
-    suffix += std::to_string(position);
-    while (!used.insert(part).second) part += suffix;
-    return part;
+    const std::string name(field(survey.groups[static_cast<std::size_t>(position - 1)].name));
+    return reportfiles::RecordNamePart(name.c_str(), position, used);
 }
 
 std::string recordFilePath(const Survey &survey, int position, const std::string &folder,

@@ -9,6 +9,7 @@
 #include "platform/CalTime.h"
 #include "platform/Popups.h"
 #include "reports/ExcelReportDriver.h"
+#include "reports/ReportFiles.h"
 #include "reports/XlsxPackage.h"
 #include "reports/excelreport_extension.h"
 
@@ -116,19 +117,6 @@ int templatePath(const SurveyGroup &g, std::string &path, ExcelRptErrorInfo &err
     return EXCELRPT_ERR_TEMPLATE_TYPE;
 }
 
-// The record's name as a plain file name, made distinct from those already written by this
-// report by appending "_<position>", as the CSV report names its files.
-std::string fileNamePart(const SurveyGroup &g, int position, std::set<std::string> &used)
-{
-    char plain[sizeof g.name] = {};
-    std::string part = MYFILEUTILS_MakePlainFilename(field(g.name).c_str(), plain, sizeof plain) == 0
-                           ? std::string(plain)
-                           : "Record" + std::to_string(position);
-    const std::string suffix = "_" + std::to_string(position);
-    while (!used.insert(part).second) part += suffix;
-    return part;
-}
-
 // The steps of one workbook; the first failing status ends them.
 int fillWorkbook(const SurveyGroup &g, int position, std::set<std::string> &used, ExcelRptWorkbook *&wb,
                  bool &noPoints, ExcelRptErrorInfo &error)
@@ -184,7 +172,7 @@ int fillWorkbook(const SurveyGroup &g, int position, std::set<std::string> &used
 
     const char *folder = APPSETTINGS_GetFileLocations()->acExcelReportFolder;
     if (folder[0] == 0) return EXCELRPT_ERR_NOT_SAVED;
-    const std::string path = join(folder, fileNamePart(g, position, used) + platform::CALTIME_FormatNow("_%d%m%y_%H%M"));
+    const std::string path = join(folder, reportfiles::RecordNamePart(field(g.name).c_str(), position, used) + platform::CALTIME_FormatNow("_%d%m%y_%H%M"));
     if ((status = ExcelRpt_WorkbookSave(wb, path)) < 0) return failed(status);
     status = ExcelRpt_WorkbookClose(wb, true);
     if (status < 0) return failed(status);

@@ -1,10 +1,12 @@
 #include "reports/ReportFiles.h"
 
 #include "data/AppSettings.h"
+#include "data/MyFileUtils.h"
 #include "data/TsrError.h"
 #include "platform/Popups.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace reportfiles {
 
@@ -42,6 +44,21 @@ std::string ChooseSaveFile(const char *title, const char *extension, const std::
     // The dialog offers only files of this ending.
     if (!endsWith(path, ending)) path += ending;
     return path;
+}
+
+std::string RecordNamePart(const char *recordName, int position, std::set<std::string> &used)
+{
+    char plain[260];
+    std::string part = MYFILEUTILS_MakeFilenameFromName(recordName, plain, sizeof plain) == 0
+                           ? std::string(plain)
+                           : "Record" + std::to_string(position);
+    const std::string suffix = "_" + std::to_string(position);
+    auto folded = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    while (!used.insert(folded(part)).second) part += suffix;
+    return part;
 }
 
 } // namespace reportfiles

@@ -14,6 +14,8 @@ packages=(
   libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  # pdftoppm and pdftotext: the PDF report's tests read the written file as a reader's tools do
+  poppler-utils
 )
 
 install_missing() {

@@ -158,28 +158,37 @@ TEST(PathParts, FolderAndFileName)
 
 TEST(PathParts, NamesFromOutsideBecomePlainFileNames)
 {
+    // A file name from outside keeps only its last part; a name keeps all of itself, its
+    // separators dropped like any other punctuation. Empty: nothing usable (status 1).
     struct Case {
         const char *in;
-        int status;
-        const char *out;
+        const char *plain;     // MYFILEUTILS_MakePlainFilename
+        const char *fromName;  // MYFILEUTILS_MakeFilenameFromName
     };
     const Case cases[] = {
-        {"Record 1", 0, "Record 1"},
-        {"../../etc/passwd", 0, "passwd"},
-        {"..\\..\\appdata.dat", 0, "appdata.dat"},
-        {"a:b*c?.csv", 0, "abc.csv"},
-        {"..", 1, ""},
-        {".", 1, ""},
-        {"dir/", 1, ""},
-        {"", 1, ""},
-        {"...hidden", 0, "hidden"},
-        {"??", 1, ""},
+        {"Record 1", "Record 1", "Record 1"},
+        {"Tank:North\\Shell/Course?2*Pit[A]-Weld-01", "Course2PitA-Weld-01", "TankNorthShellCourse2PitA-Weld-01"},
+        {"../../etc/passwd", "passwd", "etcpasswd"},
+        {"..\\..\\appdata.dat", "appdata.dat", "appdata.dat"},
+        {"a:b*c?.csv", "abc.csv", "abc.csv"},
+        {"a / b", "b", "a  b"},
+        {"dir/", "", "dir"},
+        {"...hidden", "hidden", "hidden"},
+        {"..", "", ""},
+        {".", "", ""},
+        {"", "", ""},
+        {"??", "", ""},
+        {"/:*?\"<>|", "", ""},
     };
     for (const Case &c : cases) {
-        char out[32] = "junk";
-        EXPECT_EQ(MYFILEUTILS_MakePlainFilename(c.in, out, sizeof out), c.status) << c.in;
-        EXPECT_STREQ(out, c.out) << c.in;
+        char out[64] = "junk";
+        EXPECT_EQ(MYFILEUTILS_MakePlainFilename(c.in, out, sizeof out), c.plain[0] ? 0 : 1) << c.in;
+        EXPECT_STREQ(out, c.plain) << c.in;
+        std::strcpy(out, "junk");
+        EXPECT_EQ(MYFILEUTILS_MakeFilenameFromName(c.in, out, sizeof out), c.fromName[0] ? 0 : 1) << c.in;
+        EXPECT_STREQ(out, c.fromName) << c.in;
     }
+    EXPECT_EQ(MYFILEUTILS_MakeFilenameFromName(nullptr, nullptr, 0), 1);
     char tiny[4];
     EXPECT_EQ(MYFILEUTILS_MakePlainFilename("abcdef", tiny, sizeof tiny), 0);
     EXPECT_STREQ(tiny, "abc");

@@ -134,7 +134,8 @@ TEST_F(BScanExport, NameIsOfferedAsAPlainFileName)
     const std::vector<Case> cases = {
         {"", "\\*\\.csv"},
         {"..", "\\*\\.csv"},
-        {"../../etc/scan", "scan_[0-9]{6}_[0-9]{4}\\.csv"},
+        {"../../etc/scan", "etcscan_[0-9]{6}_[0-9]{4}\\.csv"},
+        {"Line 3/North", "Line 3North_[0-9]{6}_[0-9]{4}\\.csv"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

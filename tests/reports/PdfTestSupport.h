@@ -1,20 +1,23 @@
 #pragma once
-// A paint device that keeps the texts drawn on it page by page, so a report's layout can be
-// checked without reading a PDF, a page counter for written PDF files, and a page image like the
-// written one for measuring what is painted where.
+// A paint device that keeps the texts drawn on it page by page, with where each was drawn, so a
+// report's layout can be checked without reading a PDF; a page counter for written PDF files;
+// page images to measure what is painted where; and the written file's pages and text as poppler
+// renders and reads them.
 
 #include "reports/PDFReport.h"
 #include "tests/support/TestMain.h"
 
-#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QImage>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPaintEngine>
-#include <QPdfWriter>
+#include <QProcess>
 #include <QRect>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -37,27 +40,35 @@ public:
     void drawLines(const QLineF *, int) override {}
     void drawRects(const QRectF *, int) override {}
     void drawEllipse(const QRectF &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
         pages.back() += item.text() + QLatin1Char('\n');
+        const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        items.back().push_back({item.text(), state->transform().mapRect(box)});
     }
     Type type() const override { return QPaintEngine::User; }
 
-    // The texts of each page, one drawn line per line.
+    struct Item {
+        QString text;
+        QRectF box;  // on the page, in points
+    };
+    // The texts of each page, one drawn line per line, and each with its place.
     std::vector<QString> pages{QString()};
+    std::vector<std::vector<Item>> items{{}};
 };
 
-// An A4 page inside 15 mm margins, at 72 units per inch.
+// The report's page inside its margins, at 72 units per inch.
 class RecordingDevice : public QPaintDevice {
 public:
     QPaintEngine *paintEngine() const override { return &engine; }
     int metric(PaintDeviceMetric m) const override
     {
+        static const QRect points = PDFReport::PageLayout().paintRectPoints();
         switch (m) {
-        case PdmWidth: return 510;
-        case PdmHeight: return 757;
-        case PdmWidthMM: return 180;
-        case PdmHeightMM: return 267;
+        case PdmWidth: return points.width();
+        case PdmHeight: return points.height();
+        case PdmWidthMM: return qRound(points.width() * 25.4 / 72);
+        case PdmHeightMM: return qRound(points.height() * 25.4 / 72);
         case PdmNumColors: return 0x7fffffff;
         case PdmDepth: return 32;
         case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
@@ -69,6 +80,7 @@ public:
     bool newPage()
     {
         engine.pages.emplace_back();
+        engine.items.emplace_back();
         return true;
     }
     QString all() const { return engine.pages.empty() ? QString() : QStringList(engine.pages.begin(), engine.pages.end()).join(QString()); }
@@ -91,24 +103,34 @@ inline bool LooksLikePdf(const std::string &bytes)
     return bytes.rfind("%PDF-", 0) == 0 && bytes.find("%%EOF") != std::string::npos;
 }
 
+// The area inside the margins of the report's page, as an image at `dpi` to render onto.
+inline QImage ContentImage(int dpi)
+{
+    const QRect area = PDFReport::PageLayout().paintRectPixels(dpi);
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    return image;
+}
+
 // Leaves the report's pages as pictures in the artifacts folder (<stem>-<page>.png), for a
-// person to look at: A4 at 100 dpi with 15 mm margins. Returns the number of pages.
+// person to look at: whole pages at 100 dpi. Returns the number of pages.
 inline int SavePagePictures(const PDFReport &report, const std::string &stem)
 {
-    constexpr int kWidth = 827, kHeight = 1169, kMargin = 59;
-    QImage area(kWidth - 2 * kMargin, kHeight - 2 * kMargin, QImage::Format_RGB32);
-    area.setDotsPerMeterX(3937);
-    area.setDotsPerMeterY(3937);
-    area.fill(Qt::white);
+    constexpr int kDpi = 100;
+    const QPageLayout layout = PDFReport::PageLayout();
+    const QRect page = layout.fullRectPixels(kDpi), inside = layout.paintRectPixels(kDpi);
+    QImage area = ContentImage(kDpi);
     const std::string folder = testsupport::ArtifactsFolder();
     int saved = 0;
     auto save = [&] {
-        QImage page(kWidth, kHeight, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter pp(&page);
-        pp.drawImage(kMargin, kMargin, area);
+        QImage whole(page.size(), QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        QPainter pp(&whole);
+        pp.drawImage(inside.topLeft(), area);
         pp.end();
-        page.save(QString::fromStdString(folder + "/" + stem + "-" + std::to_string(++saved) + ".png"));
+        whole.save(QString::fromStdString(folder + "/" + stem + "-" + std::to_string(++saved) + ".png"));
     };
     QPainter ap(&area);
     const int pages = report.Render(ap, [&] {
@@ -124,22 +146,53 @@ inline int SavePagePictures(const PDFReport &report, const std::string &stem)
     return pages;
 }
 
-// A blank page as the report's QPdfWriter gives it (A4 portrait inside 15 mm margins at
-// 300 dpi), as an image of the same size and resolution to render onto.
-inline QImage WriterLikePage()
+// Runs a poppler tool; its standard output, or a failed test when it cannot run.
+inline QByteArray RunPoppler(const QString &program, const QStringList &args)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    QImage page(writer.width(), writer.height(), QImage::Format_RGB32);
-    page.setDotsPerMeterX(qRound(writer.logicalDpiX() / 0.0254));
-    page.setDotsPerMeterY(qRound(writer.logicalDpiY() / 0.0254));
-    page.fill(Qt::white);
-    return page;
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed (poppler-utils, installed by tools/setup.sh): "
+                      << tool.errorString().toStdString() << " " << tool.readAllStandardError().toStdString();
+        return {};
+    }
+    return tool.readAllStandardOutput();
+}
+
+// The pages of a written PDF file as poppler draws them at `dpi`, in order.
+inline std::vector<QImage> RenderedPages(const std::string &pdf, int dpi)
+{
+    QTemporaryDir dir;
+    RunPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                            QString::fromStdString(pdf), dir.filePath(QStringLiteral("page"))});
+    std::vector<QImage> pages;
+    // pdftoppm numbers its pages with as many digits as the last one needs.
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    for (const QString &f : files) pages.emplace_back(dir.filePath(f));
+    return pages;
+}
+
+// The text of a written PDF file as poppler reads it, in the order it was drawn.
+inline QString ExtractedText(const std::string &pdf)
+{
+    return QString::fromUtf8(RunPoppler(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-raw"), QString::fromStdString(pdf), QStringLiteral("-")}));
+}
+
+// The smallest rectangle holding every pixel darker than near-white.
+inline QRect InkRect(const QImage &image)
+{
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 250) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // The smallest rectangle holding every pixel that differs between two images of one size.

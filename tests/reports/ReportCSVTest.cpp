@@ -751,34 +751,52 @@ TEST_F(ReportCSV, UnknownTimesAreLeftEmpty)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-TEST_F(ReportCSV, RecordNamesNeverWriteOutsideTheChosenFolder)
+// Each record's file is named by the record's whole name, filtered as a file name (separators
+// go like any other punctuation), inside the chosen folder; a name that filters to nothing, or
+// to a name this report used already (in any case of its letters), still gets a file of its own.
+TEST_F(ReportCSV, RecordFilesKeepTheWholeNameInsideTheChosenFolder)
 {
+    struct Case {
+        const char *name, *file;
+    };
+    const Case cases[] = {
+        {"Tank:North\\Shell/Course?2*Pit[A]-Weld-01", "TankNorthShellCourse2PitA-Weld-01"},
+        {"../../x", "x"},
+        {"a/b", "ab"},
+        {"..", "Record4"},
+        {"", "Record5"},
+        {"/etc/passwd", "etcpasswd"},
+        {"ok\\..\\y", "ok..y"},
+        {"AB", "AB_8"},  // "ab" is taken, and a memory stick would not tell the two apart
+        {"x", "x_9"},
+    };
     OutFolder parent;
     const std::string folder = parent.file("chosen");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     Survey survey = smallSurvey();
     survey.groups.clear();
-    for (const char *name : {"../../x", "a/b", "..", "", "/etc/passwd", "ok\\..\\y"})
-        survey.groups.push_back(record(name, 1, {point("P", 1, kTime10mm)}));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        survey.groups.push_back(record(cases[i].name, 1, {point(("p" + std::to_string(i + 1)).c_str(), 1, kTime10mm)}));
 
     DialogHook hook(choose(true, false));
     popups->answerFolder(folder);
     EXPECT_EQ(REPORTCSV_GenerateReport(&survey), 0);
 
-    // Nothing beside the chosen folder, and one file per record inside it.
+    // Nothing beside the chosen folder, and each record's file inside it.
     EXPECT_EQ(parent.files(), std::vector<std::string>{});
     EXPECT_EQ(QDir(QString::fromStdString(parent.path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"chosen"});
-    std::vector<std::string> names;
-    for (const auto &[name, text] : filesByRecord(folder, "plant")) {
-        names.push_back(name);
-        EXPECT_EQ(text.rfind("Survey Details\r", 0), 0u) << name;
+    const auto files = filesByRecord(folder, "plant");
+    EXPECT_EQ(files.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(files.count(cases[i].file)) << cases[i].file;
+        EXPECT_NE(files.at(cases[i].file).find(",,,,,,,,p" + std::to_string(i + 1) + ",10.00,"), std::string::npos);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Record3", "Record4", "b", "passwd", "x", "y"}));
 
     std::string path;
     ASSERT_EQ(REPORTCSV_MakeRecordFileName(survey, 1, folder, path), 0);
-    EXPECT_EQ(path.rfind(folder + "/plant_x_", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(folder + "/plant_TankNorthShellCourse2PitA-Weld-01_", 0), 0u) << path;
 }
 
 // Records whose names give the same file name get distinct files: nothing is overwritten.

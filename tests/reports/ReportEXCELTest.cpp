@@ -505,8 +505,9 @@ TEST_F(ReportEXCEL, RecordNamesBecomePlainFileNamesInTheReportFolder)
     EXPECT_LE(reports_.files().size(), 2u);
 }
 
-// Records of one name each get their own workbook in one report; the records of a report of
-// awkward names, a template among them, are kept for a person to open.
+// Records of one name each get their own workbook in one report, named by the record's whole
+// name; the records of a report of awkward names, a template among them, are kept for a person
+// to open.
 TEST_F(ReportEXCEL, EveryRecordOfAReportGetsItsOwnWorkbook)
 {
     ASSERT_TRUE(writeZip(templates_.file("linked.xltx"), linkedTemplateParts()));
@@ -520,8 +521,13 @@ TEST_F(ReportEXCEL, EveryRecordOfAReportGetsItsOwnWorkbook)
         {"Tank", "first", "Tank", "Tank"},
         {"Tank", "second", "Tank_2", "Tank"},
         {"Tank_2", "third", "Tank_2_3", "Tank_2"},
-        {longName, "fourth", "section A elbow 90 deg", "Boiler feed line_section A_ elb"},
+        {longName, "fourth", "Boiler feed linesection A elbow 90 deg", "Boiler feed line_section A_ elb"},
         {"Tank", "fifth", "Tank_5", "Tank", true},
+        // The whole name, its separators dropped like any other punctuation.
+        {"Tank:North\\Shell/Course?2*Pit[A]-Weld-01", "sixth", "TankNorthShellCourse2PitA-Weld-01",
+         "Tank_North_Shell_Course_2_Pit_A"},
+        // Not told apart from "Tank" where the folder ignores case.
+        {"TANK", "seventh", "TANK_7", "TANK"},
     };
     Survey survey;
     for (const Case &c : cases) {
@@ -552,14 +558,14 @@ TEST_F(ReportEXCEL, RecordNamesNoWorksheetCanHave)
         std::string name, sheet, file;
     };
     const Case cases[] = {
-        {"Bad/Name", "Bad_Name", "Name"},
-        {"Bad:Name", "Bad_Name", "BadName"},
-        {"a[1]*?\\b", "a_1____b", "b"},
+        {"Bad/Name", "Bad_Name", "BadName"},
+        {"Bad:Name", "Bad_Name", "BadName_2"},
+        {"a[1]*?\\b", "a_1____b", "a1b"},
         {"A name longer than thirty-one characters", "A name longer than thirty-one c", "A name longer than thirty-one characters"},
         {"'quoted'", "_quoted_", "quoted"},
         {"123456789012345678901234567890'x", "123456789012345678901234567890_", "123456789012345678901234567890x"},
         {"History", "History (2)", "History"},
-        {"history", "history (2)", "history"},
+        {"history", "history (2)", "history_8"},
         {"", "Sheet1", "Record9"},
         {"Tab\there", "Tab_here", "Tabhere"},
     };

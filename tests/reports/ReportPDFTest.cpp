@@ -2,12 +2,14 @@
 
 #include "data/AppLog.h"
 #include "data/AppSettings.h"
+#include "data/convert.h"
 #include "data/TsrError.h"
 #include "panels/ReportUI.h"
 #include "platform/ByteIO.h"
 #include "reports/PDFReport.h"
 #include "reports/ReportOptionsPanel.h"
 #include "reports/ReportProgressPanel.h"
+#include "reports/TextWrap.h"
 #include "tests/reports/PdfTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -27,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -216,6 +221,107 @@ Survey graphSurvey()
     s.groups.push_back(record("Pipe", 1, 6, {echoPoint("P1", 6.2), echoPoint("P2", 5.8)}));
     s.bscans.push_back(dippedBScan());
     return s;
+}
+
+constexpr std::uint32_t k20240305_1530 = 3918641400u;
+
+// A 600-reading B-scan whose wall (`wall`) thins to `dip` in the middle, its range set to `range`.
+SurveyBScan wallBScan(const char *name, double range, double wall, double dip)
+{
+    constexpr int n = 600;
+    SurveyBScan b = bscan(name, n);
+    b.rangeThickness = range;
+    for (int i = 0; i < n; ++i) {
+        const double d = (i - n / 2) / 40.0;
+        (*b.points)[static_cast<std::size_t>(i)].echoTime =
+            static_cast<std::int32_t>(std::lround((wall - (wall - dip) * std::exp(-d * d)) * kNsPerMm));
+    }
+    b.minThicknessTime = static_cast<std::int32_t>(std::lround(dip * kNsPerMm));
+    return b;
+}
+
+// Texts as users and gauges give them: a title too long for the running header, notes of
+// several words, a word wider than its column, a name with separators, time and date texts in a
+// B-scan title that has to wrap, an A-scan whose title wraps beside one whose title does not,
+// and a B-scan whose wall lies deeper than its stored range.
+constexpr const char *kAwkwardNotes[] = {
+    "Pitting noted near the weld toe, recheck at the next outage",
+    "Coating lifted; note the blisters below the nozzle",
+    "Seeattacheddrawingsheetnumber0042forlocations",
+};
+constexpr const char *kLongPointName = "Shell course 2 north weld toe at the nozzle reinforcement pad";
+
+Survey awkwardSurvey()
+{
+    Survey s = smallSurvey();
+    platform::copyText(s.info.title,
+                       "North tank farm annual inspection: shell courses, floor plates and roof nozzles of tanks "
+                       "T-101 to T-108, with the bund walls, the fire water ring main and the product transfer lines");
+    platform::copyText(s.info.notes,
+                       "Access by rope; readings near the weld toe were repeated after cleaning. See the attached drawings.");
+    s.groups.clear();
+    std::vector<SurveyMPoint> points;
+    for (int i = 0; i < 3; ++i) {
+        SurveyMPoint p = echoPoint(i == 1 ? kLongPointName : ("P" + std::to_string(i + 1)).c_str(), 10.0 - i);
+        platform::copyText(p.notes, kAwkwardNotes[i]);
+        p.measurement.timeStamp = k20240305_1530;
+        points.push_back(p);
+    }
+    SurveyGroup g = record("Tank:North\\Shell/Course?2*Pit[A]-Weld-01", 1, 6, points);
+    platform::copyText(g.title, "Shell course 2 north, weld line between plates 4 and 5");
+    s.groups.push_back(g);
+    SurveyBScan b = wallBScan("Course 2 north weld line scan", 10.0, 12.5, 9.0);
+    b.createTime = k20240305_1530;
+    s.bscans.push_back(b);
+    return s;
+}
+
+// The y axis of a graph drawn into `box` of `image`: the longest run of near-black pixels down
+// one column. Its ends are the top and the bottom of the plot.
+struct AxisLine {
+    int x = -1, top = 0, bottom = -1;
+    int height() const { return bottom - top + 1; }
+};
+AxisLine yAxisLine(const QImage &image, const QRect &box)
+{
+    AxisLine best;
+    const QRect r = box.intersected(image.rect());
+    for (int x = r.left(); x <= r.right(); ++x) {
+        int run = 0;
+        for (int y = r.top(); y <= r.bottom() + 1; ++y) {
+            const QRgb c = y <= r.bottom() ? image.pixel(x, y) : qRgb(255, 255, 255);
+            const bool dark = qGray(c) < 80 && qBlue(c) < 100;  // not the blue trace
+            if (dark) {
+                ++run;
+                continue;
+            }
+            if (run > best.height()) best = {x, y - run, y - 1};
+            run = 0;
+        }
+    }
+    return best;
+}
+
+// Renders `report` onto content pages at the writer's resolution; `watch` sees the page (its
+// number from 1) as each graph's box is about to be drawn and once it is drawn.
+using GraphOnPage = std::function<void(const QImage &page, int pageNo, const QRect &box, bool drawn)>;
+void renderGraphs(const PDFReport &report, const GraphOnPage &watch)
+{
+    QImage page = pdftest::ContentImage(PDFReport::kResolution);
+    int pageNo = 1;
+    QPainter painter(&page);
+    report.Render(
+        painter,
+        [&] {
+            painter.save();
+            painter.resetTransform();
+            painter.fillRect(page.rect(), Qt::white);
+            painter.restore();
+            ++pageNo;
+            return true;
+        },
+        [&](const QRectF &box, bool drawn) { watch(page, pageNo, box.toAlignedRect(), drawn); });
+    painter.end();
 }
 
 // Answers the options popup: OK with the graph boxes as given.
@@ -527,33 +633,18 @@ TEST_F(ReportPDF, GraphsStayInsideTheirBoxesOnTheWrittenPage)
         QImage drawn;  // the box as painted
     };
     std::vector<Placed> graphs;
-    QImage page = pdftest::WriterLikePage();
     QImage before;
-    int pageNo = 1;
-    QPainter painter(&page);
-    r->Render(
-        painter,
-        [&] {
-            painter.save();
-            painter.resetTransform();
-            painter.fillRect(page.rect(), Qt::white);
-            painter.restore();
-            ++pageNo;
-            return true;
-        },
-        [&](const QRectF &box, bool drawn) {
-            const QImage &now = page;
-            if (!drawn) {
-                before = now.copy();
-                return;
-            }
-            graphs.push_back({pageNo, box.toAlignedRect(), pdftest::ChangedRect(before, now),
-                              now.copy(box.toAlignedRect())});
-        });
-    painter.end();
+    renderGraphs(*r, [&](const QImage &now, int pageNo, const QRect &box, bool drawn) {
+        if (!drawn) {
+            before = now.copy();
+            return;
+        }
+        graphs.push_back({pageNo, box, pdftest::ChangedRect(before, now), now.copy(box)});
+    });
     ASSERT_EQ(graphs.size(), nAScans + 1);
 
     // The footer's line of text (12 pt) at the foot of the page.
+    const QImage page = pdftest::ContentImage(PDFReport::kResolution);
     const int footerTop = page.height() - 12 * page.logicalDpiY() / 72;
     for (std::size_t i = 0; i < graphs.size(); ++i) {
         const Placed &g = graphs[i];
@@ -782,4 +873,244 @@ TEST(PDFReportLayout, FailedWriteKeepsTheEarlierFileAndCallsOutOfOrderAreRefused
     }
     chmod(out.path().c_str(), 0700);
     EXPECT_EQ(ReadFile(path), "earlier");
+}
+
+TEST(PdfTextWrap, LinesBreakBetweenWordsAndInsideOnlyAWordWiderThanALine)
+{
+    const textwrap::Measure oneEach = [](const QString &s) { return static_cast<double>(s.size()); };
+    struct Case {
+        const char *text;
+        double width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", 10, {""}},
+        {"   ", 10, {""}},
+        {"short", 10, {"short"}},
+        {"Tank north shell", 10, {"Tank north", "shell"}},
+        {"exactly10c next", 10, {"exactly10c", "next"}},
+        {"note notes", 9, {"note", "notes"}},
+        {"at 15:30 on 05-Mar-24", 10, {"at 15:30", "on", "05-Mar-24"}},
+        // Only a word wider than the whole line is cut, where the line is full; its rest shares
+        // a line with the next word.
+        {"abcdefghijklmnopqrstuvwxy z", 10, {"abcdefghij", "klmnopqrst", "uvwxy z"}},
+        {"ok abcdefghijklm", 10, {"ok", "abcdefghij", "klm"}},
+        {"a  b\t c ", 10, {"a b c"}},
+        {"Line1\nLine2", 10, {"Line1", "Line2"}},
+        {"x\r\ny\rz", 10, {"x", "y", "z"}},
+        {"a\n\nb", 10, {"a", "", "b"}},
+        {"ab c", 0, {"a", "b", "c"}},  // no room at all: one character a line, and it ends
+    };
+    for (const Case &c : cases) EXPECT_EQ(textwrap::Wrap(QString::fromLatin1(c.text), c.width, oneEach), c.lines) << c.text;
+}
+
+TEST(PdfTextWrap, ColumnsTakeTheirShareButNeverLessThanTheirHeading)
+{
+    struct Case {
+        std::vector<double> least, weights;
+        double total;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {{10, 10}, {1, 3}, 100, {25, 75}},
+        // The first column needs 15 more than its share; the second has room to give it.
+        {{40, 10}, {1, 3}, 100, {40, 60}},
+        // The columns with room give in proportion to their room (15 and 40 of 55).
+        {{40, 10, 10}, {1, 1, 2}, 100, {40, 25 - 15.0 * 15 / 55, 50 - 15.0 * 40 / 55}},
+        // Not even the headings fit: each is scaled down alike.
+        {{60, 90}, {1, 1}, 100, {40, 60}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> w = textwrap::ColumnWidths(c.least, c.weights, c.total);
+        ASSERT_EQ(w.size(), c.widths.size());
+        for (std::size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], c.widths[i], 1e-9) << i;
+    }
+}
+
+// The written file as poppler sees it: A4 pages whose content sits inside 15 mm margins and
+// reaches them, and every word of the awkward texts whole (none cut across two lines). The file
+// and its pages are left in the artifacts folder for a person to look at.
+TEST_F(ReportPDF, WrittenPagesAreA4WithWholeWordsInsideTheirMargins)
+{
+    const Survey survey = awkwardSurvey();
+    const std::string pdf = testsupport::ArtifactsFolder() + "/pdf-awkward.pdf";
+    ASSERT_EQ(run(&survey, true, true, pdf), 0);
+
+    constexpr int kDpi = 100;
+    const double px = kDpi / 25.4;  // pixels per millimetre
+    const std::vector<QImage> pages = pdftest::RenderedPages(pdf, kDpi);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(static_cast<int>(pages.size()), pdftest::PdfPageCount(ReadFile(pdf)));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "page " << i + 1);
+        const QImage &page = pages[i];
+        page.save(QString::fromStdString(testsupport::ArtifactsFolder() + "/pdf-awkward-" + std::to_string(i + 1) + ".png"));
+        EXPECT_NEAR(page.width(), 210 * px, 1.0);
+        EXPECT_NEAR(page.height(), 297 * px, 1.0);
+        // The running header's rule spans the width inside the margins; its text starts the
+        // page and the page number ends it.
+        const QRect ink = pdftest::InkRect(page);
+        EXPECT_GE(ink.left(), 15 * px - 1);
+        EXPECT_LE(ink.left(), 15 * px + 3);
+        EXPECT_LE(ink.right(), 195 * px + 1);
+        EXPECT_GE(ink.right(), 195 * px - 3);
+        EXPECT_GE(ink.top(), 15 * px - 1);
+        EXPECT_LE(ink.top(), 15 * px + 5);
+        EXPECT_LE(ink.bottom(), 282 * px + 1);
+        EXPECT_GE(ink.bottom(), 282 * px - 5);
+    }
+
+    QStringList words;
+    for (const char *notes : kAwkwardNotes)
+        if (std::strlen(notes) < 40) words += QString::fromLatin1(notes).split(QLatin1Char(' '));
+    words += QString::fromLatin1(survey.info.title).split(QLatin1Char(' '));
+    words += QString::fromLatin1(kLongPointName).split(QLatin1Char(' '));
+    for (const char *w : {"05-Mar-24", "15:30", "Course", "weld", "Minimum", "9.00,"}) words += QLatin1String(w);
+    const QStringList drawn = pdftest::ExtractedText(pdf).split(QRegularExpression(QStringLiteral("\\s+")));
+    for (const QString &w : words) EXPECT_TRUE(drawn.contains(w)) << w.toStdString();
+}
+
+// Texts side by side on one line (table headings, cells, labels and values, graph titles) keep
+// a blank between them, whatever their length; a word wider than its column is cut inside its
+// column only.
+TEST_F(ReportPDF, TextsOnOneLineNeverTouch)
+{
+    OutFolder out;
+    const Survey survey = awkwardSurvey();
+    ASSERT_EQ(run(&survey, true, true, out.file("a.pdf")), 0);
+    const PDFReport *r = last();
+    ASSERT_NE(r, nullptr);
+    pdftest::RecordingDevice dev;
+    QPainter p(&dev);
+    r->Render(p, [&] { return dev.newPage(); });
+    p.end();
+
+    const QString wide = QLatin1String(kAwkwardNotes[2]);
+    bool sawHeadings = false;
+    QString cutWord;
+    for (std::size_t page = 0; page < dev.engine.items.size(); ++page) {
+        std::vector<pdftest::RecordingEngine::Item> items = dev.engine.items[page];
+        // Its pieces follow each other in drawing order.
+        for (const auto &item : items) {
+            const bool starts = cutWord.isEmpty() && item.text.size() > 1 && wide.startsWith(item.text);
+            const bool goesOn = !cutWord.isEmpty() && cutWord != wide && wide.startsWith(cutWord + item.text);
+            if (!starts && !goesOn) continue;
+            cutWord += item.text;
+            EXPECT_LE(item.box.right(), dev.width()) << item.text.toStdString();
+        }
+        std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+            return std::make_pair(std::lround(a.box.bottom() * 10), a.box.left()) <
+                   std::make_pair(std::lround(b.box.bottom() * 10), b.box.left());
+        });
+        for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+            const auto &a = items[i], &b = items[i + 1];
+            if (a.text == QLatin1String("Thickness") && b.text == QLatin1String("Time")) sawHeadings = true;
+            if (std::abs(a.box.bottom() - b.box.bottom()) > 0.01) continue;
+            EXPECT_GE(b.box.left() - a.box.right(), 4.0)
+                << "page " << page + 1 << ": \"" << a.text.toStdString() << "\" and \"" << b.text.toStdString() << "\"";
+        }
+    }
+    EXPECT_TRUE(sawHeadings);
+    // The word too wide for the notes column runs over lines in its pieces, in order.
+    EXPECT_EQ(cutWord.toStdString(), wide.toStdString());
+}
+
+// Graphs side by side share the top and the height of their plots, when one title wraps and
+// the other does not; every A-scan plot of the report has the same height.
+TEST(PDFReportLayout, GraphsOfARowShareTheirTopAndHeight)
+{
+    PDFReport r;
+    r.CreateDocument("Rows", "");
+    r.CreateGraphSection();
+    r.CreateNewAScanGroup("Shell");
+    std::vector<std::int32_t> samples(200);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = i % 40 < 2 ? 220 : 10;
+    const std::string names[] = {"P1", kLongPointName, kLongPointName, "P4", "P5", "P6"};
+    for (const std::string &name : names) r.AddAScanGraph(name, 30.0, 0, samples, {10.0, 0, 0});
+
+    std::vector<QRect> boxes;
+    std::vector<AxisLine> axes;
+    renderGraphs(r, [&](const QImage &page, int, const QRect &box, bool drawn) {
+        if (!drawn) return;
+        boxes.push_back(box);
+        axes.push_back(yAxisLine(page, box));
+    });
+    ASSERT_EQ(axes.size(), std::size(names));
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "graph " << i + 1);
+        ASSERT_GE(axes[i].x, 0);
+        EXPECT_GT(axes[i].height(), boxes[i].height() / 2);
+        EXPECT_NEAR(axes[i].height(), axes[0].height(), 1);
+        if (i % 2 == 1) {
+            EXPECT_EQ(boxes[i].top(), boxes[i - 1].top());
+            EXPECT_NEAR(axes[i].top, axes[i - 1].top, 1);
+        }
+    }
+    // The rows with the wrapping title are the taller ones: their titles took two lines.
+    EXPECT_GT(boxes[0].height(), boxes[4].height());
+    EXPECT_GT(axes[0].top - boxes[0].top(), axes[4].top - boxes[4].top());
+}
+
+// A B-scan's depth axis takes in its deepest reading: a wall deeper than the stored range still
+// shows its back wall inside the plot with the wall-loss dip above it, and a range that covers
+// the readings is kept.
+TEST(PDFReportLayout, BScanAxisCoversItsDeepestReading)
+{
+    struct Case {
+        double range, wall, dip;
+        double lowestTick;  // the deepest labelled tick at least
+    };
+    const Case cases[] = {
+        {10.0, 12.5, 9.0, 12},
+        {20.0, 15.0, 9.0, 20},
+        {0.0, 12.5, 9.0, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.range << ", wall " << c.wall);
+        const SurveyBScan b = wallBScan("Weld line", c.range, c.wall, c.dip);
+        std::vector<double> thicknesses;
+        for (const Measurement &m : *b.points) thicknesses.push_back(CONVERT_TimensToThicknessValueDbl(m.echoTime, &m));
+        PDFReport r;
+        r.CreateDocument("B", "");
+        r.CreateGraphSection();
+        r.CreateNewBScanGroup("");
+        r.AddBScanGraph("Weld line", 2.5, 120, c.range, 0, thicknesses);
+
+        // The wall's fill, column by column, against the plot's height.
+        int plotHeight = 0, atStart = -1, atDip = -1;
+        renderGraphs(r, [&](const QImage &page, int, const QRect &box, bool drawn) {
+            if (!drawn) return;
+            const AxisLine axis = yAxisLine(page, box);
+            plotHeight = axis.height();
+            auto fill = [&](int x) {
+                int n = 0;
+                for (int y = axis.top; y <= axis.bottom; ++y) n += page.pixel(x, y) == qRgb(0x90, 0xB0, 0xE0);
+                return n;
+            };
+            int left = -1, right = -1;
+            for (int x = axis.x + 1; x < box.right(); ++x)
+                if (fill(x) > 0) (left < 0 ? left : right) = x;
+            if (left < 0 || right < 0) return;
+            atStart = fill(left + (right - left) / 20);
+            atDip = fill((left + right) / 2);
+        });
+        ASSERT_GT(plotHeight, 100);
+        ASSERT_GT(atStart, 0) << "no fill drawn";
+        EXPECT_LT(atStart, plotHeight - 10) << "the wall reaches the foot of the plot";
+        EXPECT_NEAR(static_cast<double>(atDip) / atStart, c.dip / c.wall, 0.05);
+
+        // The depth labels reach the wall.
+        pdftest::RecordingDevice dev;
+        QPainter p(&dev);
+        r.Render(p, [&] { return dev.newPage(); });
+        p.end();
+        double deepestLabel = 0;
+        for (const auto &page : dev.engine.items)
+            for (const auto &item : page) {
+                bool ok = false;
+                const double v = item.text.toDouble(&ok);
+                if (ok && item.box.left() < 60) deepestLabel = std::max(deepestLabel, v);
+            }
+        EXPECT_GE(deepestLabel, c.lowestTick);
+    }
 }
