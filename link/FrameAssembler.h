@@ -5,7 +5,8 @@
 //
 // Bytes behind a frame are kept as the start of the next one, and every complete frame held is
 // delivered in the same call. Bytes that cannot start a frame are skipped up to the next start
-// byte (resync); the result never depends on how the stream was split.
+// byte (resync); the result does not depend on how the stream was split, but for frames that lie
+// inside an unfinished frame (below): cut before that frame is complete, they go ahead of it.
 //
 // Errors, in the order they occur in the stream:
 //  - a rejected candidate (TessaraV4: 0x02 0x55 0x55 with a length outside 9..8192, or a complete
@@ -21,10 +22,12 @@
 //  - a complete frame with a good CRC lies inside its claimed span: a damaged length field made a
 //    short frame claim the good frames behind it. The frames inside go ahead at once, so a
 //    damaged length holds the stream up no longer than the next frame takes to arrive. The
-//    candidate itself is set aside, not thrown away: it goes on gathering the bytes of its span
-//    and is delivered if they complete it with a good CRC (a frame whose payload happens to hold
-//    a whole frame), or dropped when they fail it or the line falls quiet.
-// So a whole frame is lost only to a quiet spell longer than kQuietSeconds in its middle.
+//    candidate itself is reported (Bad CRC: its bytes do not check as it stands) and set aside,
+//    not thrown away: it goes on gathering the bytes of its span and is delivered if they
+//    complete it with a good CRC after all (a frame whose payload happens to hold a whole frame),
+//    or dropped when they fail it or the line falls quiet.
+// So a whole frame is lost only to a quiet spell longer than kQuietSeconds in its middle, or to
+// more than kMaxSetAside frames set aside at once.
 
 #include "link/FrameFormat.h"
 
