@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -66,11 +68,13 @@ inline std::vector<const void *> &passedOnMarks()
 // times on the sending thread before it keeps it; each copy of the mark is made on the sender and
 // marks the hand-over under its own address, so the copy Qt keeps (made last, once the call's
 // other members are in place beside it) covers everything the sender did up to then. Only that
-// copy marks the receipt: when the call runs (taken()), and when it is destroyed, which is on the
-// thread that ran it or, when it never runs (its thread's loop ended first, or its context was
-// deleted), on the thread that drops it. The copies it was made from were passed on: they stay
-// on the sender and mark nothing when they go. (Were they to mark their receipt, a later thread
-// whose stack reuses their addresses would be taken as ordered after this one.)
+// copy marks the receipt: when the call runs (taken()), and when it is destroyed. A call that
+// never runs (its thread's loop ended first, or its context was deleted) is destroyed on the
+// thread that drops it; one that ran, on whichever thread lets go of it last, which can be the
+// sender (Qt holds the call there until the post returns), so the end of the run is handed on
+// too (ran()). The copies the kept one was made from were passed on: they stay on the sender and
+// mark nothing when they go. (Were they to mark their receipt, a later thread whose stack reuses
+// their addresses would be taken as ordered after this one.)
 class HandOverMark {
 public:
     HandOverMark() noexcept { PLATFORM_HandingOver(this); }
@@ -96,6 +100,8 @@ public:
 
     // The call runs, on the receiving thread.
     void taken() const noexcept { PLATFORM_HandedOver(this); }
+    // The run is over; whichever thread destroys the call comes after it.
+    void ran() const noexcept { PLATFORM_HandingOver(this); }
 };
 
 // A call with its hand-over: the mark is declared after the call, so it is made after the call's
@@ -107,6 +113,7 @@ public:
     {
         m_mark.taken();
         m_call();
+        m_mark.ran();
     }
 
 private:
@@ -131,6 +138,30 @@ inline void PLATFORM_HandOverAtEnd(QThread *thread)
 {
     // A direct call from `finished`, so it runs in the ending thread, once its loop has returned.
     QObject::connect(thread, &QThread::finished, [thread] { PLATFORM_HandingOver(thread); });
+}
+
+// A thread that runs `body`, like QThread::create. Qt runs that one's callable inside
+// std::call_once, that is inside an intercepted pthread_once call, and ThreadSanitizer (with the
+// settings of tests/support/TsanOptions.cpp) checks nothing a thread does in there: here the body
+// is the thread's run() itself. The end of the body is handed over under the thread, as
+// PLATFORM_HandOverAtEnd does: PLATFORM_HandedOver(thread) once thread->wait() has returned true.
+inline std::unique_ptr<QThread> PLATFORM_CreateThread(std::function<void()> body)
+{
+    class BodyThread final : public QThread {
+    public:
+        explicit BodyThread(std::function<void()> b) : m_body(std::move(b)) {}
+
+    protected:
+        void run() override
+        {
+            m_body();
+            PLATFORM_HandingOver(this);
+        }
+
+    private:
+        std::function<void()> m_body;
+    };
+    return std::make_unique<BodyThread>(std::move(body));
 }
 
 } // namespace platform

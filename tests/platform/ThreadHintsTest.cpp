@@ -1,6 +1,7 @@
 // The hand-over hints order only what was really handed over: ThreadSanitizer, watching the
 // probe program (tests/probes/HandOverProbe.cpp) cross the real queue, reports a read that no
-// run of the queue orders after its write, and stays quiet about one that is.
+// run of the queue orders after its write, and stays quiet about one that is. It also sees into
+// the body of a thread made by PLATFORM_CreateThread.
 
 #include "platform/ThreadHints.h"
 
@@ -56,6 +57,8 @@ TEST(ThreadHints, ARaceAcrossTheQueueIsReportedAndAHandedOverReadIsNot)
         {"read-in-earlier-call", true},
         {"read-at-run", false},
         {"read-at-drop", false},
+        // Made with PLATFORM_CreateThread, the link's threads are checked inside.
+        {"thread-body", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.probeCase);

@@ -7,7 +7,9 @@
 //                         carries the write waits behind it: a race to report;
 //   read-at-run           the reader reads in the run of the call that carries the write: clean;
 //   read-at-drop          the call that carries the write never runs and is dropped; its capture
-//                         reads when it is destroyed: clean.
+//                         reads when it is destroyed: clean;
+//   thread-body           a thread made by PLATFORM_CreateThread writes, main reads with nothing
+//                         between: a race to report (the checker sees into the thread's body).
 // The threads wait for each other on relaxed atomics, which order nothing for the checker, so
 // every ordering it finds comes from the queue. Prints "done" when every step was taken.
 
@@ -178,6 +180,19 @@ void droppedCall()
     if (ran.load()) fail("the dropped call ran");
 }
 
+// The thread writes gX; main, once it knows (through a relaxed flag), reads it.
+void threadBody()
+{
+    std::unique_ptr<QThread> thread = platform::PLATFORM_CreateThread([] {
+        gX = 42;
+        setFlag(gPosted);
+    });
+    thread->start();
+    waitFor(gPosted, "the thread never wrote");
+    gSeen = gX;
+    thread->wait();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,8 +207,10 @@ int main(int argc, char **argv)
         queuedWrite(Read::AtRun);
     else if (std::strcmp(which, "read-at-drop") == 0)
         droppedCall();
+    else if (std::strcmp(which, "thread-body") == 0)
+        threadBody();
     else
-        fail("usage: HandOverProbe read-before-run|read-in-earlier-call|read-at-run|read-at-drop");
+        fail("usage: HandOverProbe read-before-run|read-in-earlier-call|read-at-run|read-at-drop|thread-body");
     std::printf("done %d\n", gSeen);
     return 0;
 }
