@@ -365,9 +365,8 @@ int SURVEYINSERT_Init()
     gContext = new QObject();
     gContext->moveToThread(gThread.get());
     QObject::connect(gThread.get(), &QThread::finished, gContext, &QObject::deleteLater);
-    // Runs in the ending thread: its last work comes before whatever follows the wait for it.
-    QThread *thread = gThread.get();
-    QObject::connect(thread, &QThread::finished, [thread] { platform::PLATFORM_HandingOver(thread); });
+    // Its last work comes before whatever follows the wait for it.
+    platform::PLATFORM_HandOverAtEnd(gThread.get());
     gThread->start();
     // The drain runs in the insert thread's own loop.
     gQueue->installCallback(gContext, cbDrain);

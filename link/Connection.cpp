@@ -10,6 +10,7 @@
 #include "link/SerialComsThread.h"
 #include "link/TessaraFTC.h"
 #include "link/TxCommandControl.h"
+#include "platform/ThreadHints.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -84,10 +85,11 @@ void stopRxThread()
         std::lock_guard lock(gRxLoopMutex);
         if (gRxLoop) {
             QEventLoop *loop = gRxLoop;
-            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+            platform::PLATFORM_QueueCall(loop, [loop] { loop->quit(); });
         }
     }
     gRxThread->wait();
+    platform::PLATFORM_HandedOver(gRxThread.get());
     gRxThread.reset();
     gRxThreadExists = 0;
 }
@@ -99,9 +101,8 @@ int startRxThread(std::int32_t gaugeType)
     auto created = std::make_shared<std::promise<int>>();
     std::future<int> result = created->get_future();
     gRxStop = 0;
-    std::unique_ptr<QThread> thread(
-        QThread::create([gaugeType, created] { Connection_RxThread(gaugeType, *created); }));
-    if (!thread) return TSR_ERR_NOT_RUNNING;
+    std::unique_ptr<QThread> thread =
+        platform::PLATFORM_CreateThread([gaugeType, created] { Connection_RxThread(gaugeType, *created); });
     thread->setObjectName(QStringLiteral("RxDispatch"));
     thread->start();
     if (!thread->isRunning() && !thread->isFinished()) return TSR_ERR_NOT_RUNNING;

@@ -7,6 +7,7 @@
 #include "platform/DebugOut.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPortMap.h"
+#include "platform/ThreadHints.h"
 
 #include <QSerialPort>
 #include <QThread>
@@ -410,6 +411,7 @@ void stopThread(QThread &thread)
 {
     gStop = 1;
     thread.wait();
+    platform::PLATFORM_HandedOver(&thread);
 }
 
 } // namespace
@@ -434,8 +436,8 @@ int SERIALCOMSTHREAD_CreateNewConnection(const ConnectionSettings *settings)
 
     auto opened = std::make_shared<std::promise<int>>();
     std::future<int> openResult = opened->get_future();
-    std::unique_ptr<QThread> thread(
-        QThread::create([opened] { SERIALCOMSTHREAD_Thread(*opened); }));
+    std::unique_ptr<QThread> thread =
+        platform::PLATFORM_CreateThread([opened] { SERIALCOMSTHREAD_Thread(*opened); });
     thread->setObjectName(QStringLiteral("Serial"));
     thread->start();
     if (!thread->isRunning() && !thread->isFinished()) {

@@ -285,10 +285,9 @@ void cbMenuConnect(int n)
     ConnectionSettings &cs = gAppSettings.sConnection;
     if (n == 23) {
         if (cs.eGaugeType == 0) return;
-        if (Connection_ConnectToGauge(&cs) == 0) {
-            APPSETTINGS_SetGaugeOptions(cs.eGaugeType, APPSETTINGS_GetGaugeOptions());
-            PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
-        }
+        // Before the connection's threads start: they read the options from its first message on.
+        APPSETTINGS_SetGaugeOptions(cs.eGaugeType, APPSETTINGS_GetGaugeOptions());
+        if (Connection_ConnectToGauge(&cs) == 0) PANELDATA_SetConnected(CONNSTATE_PORT_OPEN);
     } else if (n == 24) {
         AutoDetectGauge();
         const int type = AutoDetectGauge_GetGaugeType();

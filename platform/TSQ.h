@@ -8,10 +8,8 @@
 // items were written; posts are coalesced, and the callback is expected to read what it wants.
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include "platform/ThreadHints.h"
@@ -191,16 +189,8 @@ private:
         QObject *ctx = state->context.data();
         if (state->posted.exchange(true)) return;
         std::weak_ptr<State> weak = state;
-        // The run is handed to the context's thread through Qt's event queue (one per thread,
-        // so the thread is the key). The mark is the call's last member, copied in after Qt
-        // has allocated the call and copied the rest.
-        QMetaObject::invokeMethod(
-            ctx,
-            [weak, mark = HandOverMark(ctx->thread())] {
-                PLATFORM_HandedOver(QThread::currentThread());
-                run(weak);
-            },
-            Qt::QueuedConnection);
+        // A call of its own: its run is ordered after this post, and after no later one.
+        PLATFORM_QueueCall(ctx, [weak] { run(weak); });
     }
 
     // Runs the callback in the context's thread.

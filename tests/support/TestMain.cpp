@@ -12,20 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ThreadHints.h"
-
-#ifdef TESSARA_TSAN
-// ThreadSanitizer's settings for every test program, built in: ctest hands a test only the first
-// entry of an environment list that gtest_discover_tests passes on. Qt and the system libraries
-// are not built with it; their own loads and stores are unseen anyway, so the allocations, copies
-// and descriptor calls they make through the C library are left out too. Every access our code
-// makes is still checked, and nothing is suppressed.
-extern "C" const char *__tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=4";
-}
-#endif
-
 namespace testsupport {
 
 namespace {
