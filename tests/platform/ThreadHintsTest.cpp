@@ -49,6 +49,8 @@ TEST(ThreadHints, ARaceAcrossTheQueueIsReportedAndAHandedOverReadIsNot)
     struct Case {
         const char *probeCase;
         bool race;
+        const char *report = "WARNING: ThreadSanitizer: data race";
+        const char *on = "gX";
     };
     const Case cases[] = {
         // The reader posts a call of its own before it reads: that orders it after nothing.
@@ -59,6 +61,9 @@ TEST(ThreadHints, ARaceAcrossTheQueueIsReportedAndAHandedOverReadIsNot)
         {"read-at-drop", false},
         // Made with PLATFORM_CreateThread, the link's threads are checked inside.
         {"thread-body", true},
+        // Our own calls into the C library are checked too, and so is the order of our locks.
+        {"copy-race", true, "WARNING: ThreadSanitizer: data race", "gBlock"},
+        {"lock-order", true, "WARNING: ThreadSanitizer: lock-order-inversion", "lockOrder"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.probeCase);
@@ -72,9 +77,9 @@ TEST(ThreadHints, ARaceAcrossTheQueueIsReportedAndAHandedOverReadIsNot)
         EXPECT_NE(r.out.find("done 42"), std::string::npos) << r.out << r.err;
         if (c.race) {
             EXPECT_EQ(r.exitCode, kReportedExit) << r.err;
-            EXPECT_NE(r.err.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
             // On the probe's data, not on something else that went wrong.
-            EXPECT_NE(r.err.find("gX"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.on), std::string::npos) << r.err;
         } else {
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(r.err.find("ThreadSanitizer"), std::string::npos) << r.err;

@@ -10,6 +10,11 @@
 //                         reads when it is destroyed: clean;
 //   thread-body           a thread made by PLATFORM_CreateThread writes, main reads with nothing
 //                         between: a race to report (the checker sees into the thread's body).
+//   copy-race             as thread-body, but the write and the read are copies through the C
+//                         library's memcpy: a race to report (calls made from our own code are
+//                         checked, only those from the uninstrumented libraries are not);
+//   lock-order            two mutexes taken in one order on one thread and in the other on
+//                         another, one after the other: a possible deadlock to report.
 // The threads wait for each other on relaxed atomics, which order nothing for the checker, so
 // every ordering it finds comes from the queue. Prints "done" when every step was taken.
 
@@ -26,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using platform::TSQ;
@@ -193,6 +199,42 @@ void threadBody()
     thread->wait();
 }
 
+// Copies too large to be inlined go through the library's memcpy.
+char gBlock[4096];
+char gCopy[4096];
+
+void copyRace()
+{
+    std::unique_ptr<QThread> thread = platform::PLATFORM_CreateThread([] {
+        char *volatile from = gCopy;
+        std::memset(from, 42, sizeof gCopy);
+        std::memcpy(gBlock, from, sizeof gBlock);
+        setFlag(gPosted);
+    });
+    thread->start();
+    waitFor(gPosted, "the thread never wrote");
+    char *volatile to = gCopy;
+    std::memcpy(to, gBlock, sizeof gBlock);
+    gSeen = to[0];
+    thread->wait();
+}
+
+void lockOrder()
+{
+    std::mutex a, b;
+    std::thread first([&] {
+        std::lock_guard la(a);
+        std::lock_guard lb(b);
+    });
+    first.join();
+    std::thread second([&] {
+        std::lock_guard lb(b);
+        std::lock_guard la(a);
+    });
+    second.join();
+    gSeen = 42;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,8 +251,13 @@ int main(int argc, char **argv)
         droppedCall();
     else if (std::strcmp(which, "thread-body") == 0)
         threadBody();
+    else if (std::strcmp(which, "copy-race") == 0)
+        copyRace();
+    else if (std::strcmp(which, "lock-order") == 0)
+        lockOrder();
     else
-        fail("usage: HandOverProbe read-before-run|read-in-earlier-call|read-at-run|read-at-drop|thread-body");
+        fail("usage: HandOverProbe read-before-run|read-in-earlier-call|read-at-run|read-at-drop|thread-body|"
+             "copy-race|lock-order");
     std::printf("done %d\n", gSeen);
     return 0;
 }
