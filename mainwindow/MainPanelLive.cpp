@@ -16,6 +16,7 @@
 #include "workspace/SurveyLogging.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -34,9 +35,11 @@ QString qs(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
 // Statuses come ten times a second and mostly repeat what the window shows: a text or a style
 // is set only when it changes, as each one set lays its label out and repaints it (a style
 // sheet re-polishes it too).
-void setText(QLabel *l, const QString &text)
+bool setText(QLabel *l, const QString &text)
 {
-    if (l->text() != text) l->setText(text);
+    if (l->text() == text) return false;
+    l->setText(text);
+    return true;
 }
 
 void setStyle(QLabel *l, const QString &sheet)
@@ -44,15 +47,21 @@ void setStyle(QLabel *l, const QString &sheet)
     if (l->styleSheet() != sheet) l->setStyleSheet(sheet);
 }
 
-void setLabel(QLabel *l, const LabelView &v)
+// True when the text changed.
+bool setLabel(QLabel *l, const LabelView &v)
 {
-    setText(l, qs(v.text));
     l->setEnabled(v.enabled);
+    return setText(l, qs(v.text));
 }
 
 QPushButton *probeZeroButton()
 {
-    return ghMainPanel ? ghMainPanel->graphTabs->findChild<QPushButton *>(QStringLiteral("LiveProbeZeroButton")) : nullptr;
+    // Looked up by name once per main window, not with every status.
+    static QPointer<QPushButton> button;
+    if (!ghMainPanel) return nullptr;
+    if (!button || button->window() != ghMainPanel)
+        button = ghMainPanel->graphTabs->findChild<QPushButton *>(QStringLiteral("LiveProbeZeroButton"));
+    return button;
 }
 
 void emptyLabels()
@@ -89,12 +98,13 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
         p.reading->setEnabled(v.readingEnabled);
         if (v.probeZeroVisible)
             if (QPushButton *b = probeZeroButton()) b->setVisible(*v.probeZeroVisible);
-        setLabel(p.unitsLabel, v.units);
-        setLabel(p.velocityLabel, v.velocity);
-        setLabel(p.modeLabel, v.mode);
-        setLabel(p.gainLabel, v.gain);
-        setLabel(p.layerpassLabel, v.layerpass);
-        MAINPANEL_PlaceReadingLabels();
+        bool changed = setLabel(p.unitsLabel, v.units);
+        changed |= setLabel(p.velocityLabel, v.velocity);
+        changed |= setLabel(p.modeLabel, v.mode);
+        changed |= setLabel(p.gainLabel, v.gain);
+        changed |= setLabel(p.layerpassLabel, v.layerpass);
+        // The row shares its width by the texts (measured in the font): same texts, same places.
+        if (changed) MAINPANEL_PlaceReadingLabels();
         dimLog(!v.logEnabled);
         result = v.result;
     } else {
