@@ -14,6 +14,10 @@ packages=(
   libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  # An X display for the test of a dialog's keyboard focus: the offscreen platform the tests run
+  # on hands the keyboard to every window it shows, so only a real display shows a window that
+  # never asked for it.
+  xvfb
 )
 
 install_missing() {
