@@ -21,7 +21,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,7 +32,14 @@ int giNumEchoBars = 0;
 int gFlashPhase = 0;
 int (*gResultsSink)(const ResultsOutputRecord *) = nullptr;
 
-QString qs(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
+// Texts in the local 8-bit encoding. Nearly all are plain ASCII, which every such encoding
+// reads alike: those take the short way, a dozen times per status.
+QString qs(const std::string &s)
+{
+    const char *text = s.c_str();
+    const bool ascii = std::all_of(text, text + std::strlen(text), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? QString::fromLatin1(text) : QString::fromLocal8Bit(text);
+}
 
 // Statuses come ten times a second and mostly repeat what the window shows: a text or a style
 // is set only when it changes, as each one set lays its label out and repaints it (a style
