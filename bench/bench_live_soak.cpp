@@ -3,19 +3,18 @@
 // every status going through the UI-update queue into the main window. Resident memory after the
 // warm-up and at the end, its growth per 10 minutes (end to end, and by a line through every
 // sample), the heap in use (a leak grows it; a heap that only keeps its pages does not), and the
-// program's CPU time per status.
+// program's CPU time per status, all threads and the main thread alone.
 //
 // TESSARA_SOAK_SECONDS sets the length of the run (default 120), TESSARA_SOAK_WARMUP_SECONDS the
 // part not counted (default 60); a line with the resident memory is printed every
 // TESSARA_SOAK_SAMPLE_SECONDS (default 10). TESSARA_SOAK_FAMILY and TESSARA_SOAK_GAUGE_TYPE
 // choose the emulated gauge (default zelnor, type 6: a status stream without live thickness;
-// zeldra, type 12, streams live thickness and A-scans).
+// zeldra, type 12, streams live thickness and A-scans; nerit, type 9, the NERIT-B: a status
+// every 100 ms and one with a 320-sample A-scan after each, as the program asks for it).
 
-#include "data/AppSettings.h"
-#include "link/Connection.h"
+#include "bench/BenchLive.h"
 #include "link/PanelData.h"
 #include "mainwindow/AppMain.h"
-#include "mainwindow/MainMenu.h"
 #include "mainwindow/MainPanel.h"
 #include "platform/EventLoop.h"
 
@@ -24,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -42,14 +40,10 @@
 
 namespace {
 
-constexpr int kComPort = 12;
+using benchlive::envNumber;
+using benchlive::runFor;
 
-int envSeconds(const char *name, int fallback)
-{
-    const char *v = std::getenv(name);
-    const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : fallback;
-}
+constexpr int kComPort = 12;
 
 double rssMiB()
 {
@@ -63,19 +57,12 @@ double rssMiB()
 // Bytes the allocator hands out now: tells a leak (grows) from a heap that only keeps its pages.
 double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
-double cpuSeconds()
+// CPU time of the whole program (every thread), or of the calling thread alone.
+double cpuSeconds(int who = RUSAGE_SELF)
 {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs the event loop for `ms`.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Statuses received so far: the receive sequence number the status bar shows.
@@ -90,10 +77,10 @@ void BM_LiveStatusSoak(benchmark::State &state)
 {
     const QString family = qEnvironmentVariableIsEmpty("TESSARA_SOAK_FAMILY") ? QStringLiteral("zelnor")
                                                                             : qEnvironmentVariable("TESSARA_SOAK_FAMILY");
-    const int gaugeType = envSeconds("TESSARA_SOAK_GAUGE_TYPE", 6);
-    const int total = envSeconds("TESSARA_SOAK_SECONDS", 120);
-    const int warmup = std::min(envSeconds("TESSARA_SOAK_WARMUP_SECONDS", 60), total - 1);
-    const int every = envSeconds("TESSARA_SOAK_SAMPLE_SECONDS", 10);
+    const int gaugeType = envNumber("TESSARA_SOAK_GAUGE_TYPE", 6);
+    const int total = envNumber("TESSARA_SOAK_SECONDS", 120);
+    const int warmup = std::min(envNumber("TESSARA_SOAK_WARMUP_SECONDS", 60), total - 1);
+    const int every = envNumber("TESSARA_SOAK_SAMPLE_SECONDS", 10);
 
     QTemporaryDir dir;
     const QString link = dir.path() + QStringLiteral("/gauge");
@@ -105,19 +92,8 @@ void BM_LiveStatusSoak(benchmark::State &state)
         return;
     }
     for (int i = 0; i < 200 && !QFileInfo::exists(link); ++i) runFor(50);
-    setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), link.toLocal8Bit().constData(), 1);
-
-    if (APP_StartUp() != 0) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    APPSETTINGS_SetConnectionSettings(kComPort, 115200, gaugeType);
-    MAINMENU_Connect_UpdateMenuItemsByGaugeType(gaugeType);
-    cbMenuConnect(23);  // Connect
-    for (int i = 0; i < 200 && PANELDATA_GetConnected() != CONNSTATE_CONNECTED; ++i) runFor(50);
-    if (PANELDATA_GetConnected() != CONNSTATE_CONNECTED) {
-        state.SkipWithError("no connection");
-        APP_ShutDown();
+    if (const std::string failed = benchlive::startConnected(kComPort, link.toStdString(), gaugeType); !failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
 
@@ -127,6 +103,7 @@ void BM_LiveStatusSoak(benchmark::State &state)
         clock.start();
         runFor(warmup * 1000);
         const double cpu0 = cpuSeconds();
+        const double main0 = cpuSeconds(RUSAGE_THREAD);
         const std::int64_t statuses0 = statusesReceived();
         samples.push_back({clock.elapsed() / 1000.0, rssMiB(), heapInUseMiB(), statuses0});
         std::printf("soak %7.0f s  rss %8.2f MiB  heap in use %8.2f MiB  statuses %lld\n", samples.back().seconds,
@@ -154,9 +131,12 @@ void BM_LiveStatusSoak(benchmark::State &state)
         });
         platform::PLATFORM_RunMainLoop(giExitApp);
         const double cpu = cpuSeconds() - cpu0;
+        const double mainThread = cpuSeconds(RUSAGE_THREAD) - main0;
         const double statuses = static_cast<double>(samples.back().statuses - statuses0);
         state.counters["statuses"] = statuses;
         state.counters["cpu_us_per_status"] = statuses > 0 ? cpu / statuses * 1e6 : 0.0;
+        // The user interface's share: the rest is the serial and receive threads.
+        state.counters["main_thread_us_per_status"] = statuses > 0 ? mainThread / statuses * 1e6 : 0.0;
     }
     if (!PANELDATA_GetConnected() || samples.size() < 2) state.SkipWithError("the gauge went away");
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -58,16 +59,30 @@ void applyAxes(GraphPlotUI *graph, const GraphAxes &axes)
     GraphPlotUI::setAxisManual(graph->yAxis, axes.y.min, axes.y.max, axes.y.precision, axes.y.divisions);
 }
 
-// The A-scan trace with its echo markers, on a graph already scaled to xMax.
-void plotAScan(GraphPlotUI *graph, const Measurement &m, double xMax, std::uint32_t traceColour)
+// The A-scan trace with its echo markers (and the live graph's red line, when given) on a graph
+// already scaled to xMax, in place of what it showed. A graph showing the same kind of picture
+// gets the new data into the plots it has, which draws the same as making them anew.
+void plotAScan(GraphPlotUI *graph, const Measurement &m, double xMax, std::uint32_t traceColour,
+               std::optional<double> redLineX = std::nullopt)
 {
-    graph->clearPlotsAndAnnotations();
     const GraphTrace trace = GRAPHAXES_AScanTrace(m, xMax);
-    graph->addLinePlot(QVector<double>(trace.x.begin(), trace.x.end()),
-                       QVector<double>(trace.y.begin(), trace.y.end()), colour(traceColour),
-                       QStringLiteral("AScan"));
-    for (double x : GRAPHAXES_EchoMarkerX(m)) graph->addAnnotation(x, 0.0);
+    const QVector<double> x(trace.x.begin(), trace.x.end()), y(trace.y.begin(), trace.y.end());
+    const std::vector<double> markers = GRAPHAXES_EchoMarkerX(m);
+    const QVector<double> redX{0.0, redLineX.value_or(0.0)}, redY{ASCAN_RED_LINE_Y, ASCAN_RED_LINE_Y};
+    QStringList names{QStringLiteral("AScan")};
+    if (redLineX) names << QStringLiteral("RedLine");
+
+    if (graph->holdsPlots(names, static_cast<int>(markers.size()))) {
+        graph->setLinePlotData(0, x, y, colour(traceColour));
+        for (std::size_t i = 0; i < markers.size(); ++i) graph->setAnnotationPosition(static_cast<int>(i), markers[i], 0.0);
+        if (redLineX) graph->setLinePlotData(1, redX, redY, colour(ASCAN_RED_LINE_COLOUR));
+        return;
+    }
+    graph->clearPlotsAndAnnotations();
+    graph->addLinePlot(x, y, colour(traceColour), names[0]);
+    for (double mx : markers) graph->addAnnotation(mx, 0.0);
     graph->setAnnotationColour(colour(ASCAN_MARKER_COLOUR));
+    if (redLineX) graph->addLinePlot(redX, redY, colour(ASCAN_RED_LINE_COLOUR), names[1]);
 }
 
 void initGraph(GraphPlotUI *graph, const GraphAxes &axes)
@@ -222,11 +237,8 @@ int ASCAN_Live_UpdateAScanGraph(const LiveAScanData *data)
     const double xMax = GRAPHAXES_LiveAScanXMax(m);
     if (xMax == 0.0) return 0;
     applyAxes(graph, GRAPHAXES_LiveAScanAxes(m.units, xMax));
-    plotAScan(graph, m, xMax, ASCAN_LIVE_TRACE_COLOUR);
-    const double redLineX = GRAPHAXES_RedLineX(m);
-    graph->addLinePlot({0.0, redLineX}, {ASCAN_RED_LINE_Y, ASCAN_RED_LINE_Y}, colour(ASCAN_RED_LINE_COLOUR),
-                       QStringLiteral("RedLine"));
-    graph->replot();
+    plotAScan(graph, m, xMax, ASCAN_LIVE_TRACE_COLOUR, GRAPHAXES_RedLineX(m));
+    graph->replotPlots();
     return 0;
 }
 
@@ -234,7 +246,7 @@ int ASCAN_Live_ClearGraph()
 {
     if (GraphPlotUI *graph = ASCAN_Live_GetGraphHandle()) {
         graph->clearPlotsAndAnnotations();
-        graph->replot();
+        graph->replotPlots();
     }
     return 0;
 }
@@ -297,7 +309,7 @@ int ASCAN_Logged_UpdateAScanGraph(const SurveyMPoint *point)
     const double xMax = GRAPHAXES_LoggedAScanXMax(m.ascanSpan, m.velocity, m.units);
     applyAxes(graph, GRAPHAXES_LoggedAScanAxes(m.units, xMax));
     plotAScan(graph, m, xMax, ASCAN_LOGGED_TRACE_COLOUR);
-    graph->replot();
+    graph->replotPlots();
     return 0;
 }
 

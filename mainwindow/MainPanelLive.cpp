@@ -16,11 +16,14 @@
 #include "workspace/SurveyLogging.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -29,14 +32,23 @@ int giNumEchoBars = 0;
 int gFlashPhase = 0;
 int (*gResultsSink)(const ResultsOutputRecord *) = nullptr;
 
-QString qs(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
+// Texts in the local 8-bit encoding. Nearly all are plain ASCII, which every such encoding
+// reads alike: those take the short way, a dozen times per status.
+QString qs(const std::string &s)
+{
+    const char *text = s.c_str();
+    const bool ascii = std::all_of(text, text + std::strlen(text), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? QString::fromLatin1(text) : QString::fromLocal8Bit(text);
+}
 
 // Statuses come ten times a second and mostly repeat what the window shows: a text or a style
 // is set only when it changes, as each one set lays its label out and repaints it (a style
 // sheet re-polishes it too).
-void setText(QLabel *l, const QString &text)
+bool setText(QLabel *l, const QString &text)
 {
-    if (l->text() != text) l->setText(text);
+    if (l->text() == text) return false;
+    l->setText(text);
+    return true;
 }
 
 void setStyle(QLabel *l, const QString &sheet)
@@ -44,15 +56,21 @@ void setStyle(QLabel *l, const QString &sheet)
     if (l->styleSheet() != sheet) l->setStyleSheet(sheet);
 }
 
-void setLabel(QLabel *l, const LabelView &v)
+// True when the text changed.
+bool setLabel(QLabel *l, const LabelView &v)
 {
-    setText(l, qs(v.text));
     l->setEnabled(v.enabled);
+    return setText(l, qs(v.text));
 }
 
 QPushButton *probeZeroButton()
 {
-    return ghMainPanel ? ghMainPanel->graphTabs->findChild<QPushButton *>(QStringLiteral("LiveProbeZeroButton")) : nullptr;
+    // Looked up by name once per main window, not with every status.
+    static QPointer<QPushButton> button;
+    if (!ghMainPanel) return nullptr;
+    if (!button || button->window() != ghMainPanel)
+        button = ghMainPanel->graphTabs->findChild<QPushButton *>(QStringLiteral("LiveProbeZeroButton"));
+    return button;
 }
 
 void emptyLabels()
@@ -89,12 +107,13 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
         p.reading->setEnabled(v.readingEnabled);
         if (v.probeZeroVisible)
             if (QPushButton *b = probeZeroButton()) b->setVisible(*v.probeZeroVisible);
-        setLabel(p.unitsLabel, v.units);
-        setLabel(p.velocityLabel, v.velocity);
-        setLabel(p.modeLabel, v.mode);
-        setLabel(p.gainLabel, v.gain);
-        setLabel(p.layerpassLabel, v.layerpass);
-        MAINPANEL_PlaceReadingLabels();
+        bool changed = setLabel(p.unitsLabel, v.units);
+        changed |= setLabel(p.velocityLabel, v.velocity);
+        changed |= setLabel(p.modeLabel, v.mode);
+        changed |= setLabel(p.gainLabel, v.gain);
+        changed |= setLabel(p.layerpassLabel, v.layerpass);
+        // The row shares its width by the texts (measured in the font): same texts, same places.
+        if (changed) MAINPANEL_PlaceReadingLabels();
         dimLog(!v.logEnabled);
         result = v.result;
     } else {

@@ -111,11 +111,20 @@ void cbResultsOutputPanelCallback() { ResultsOutputSetup_ClosePanel(); }
 
 } // namespace
 
+namespace {
+// The dialog is not modal, so nothing hands it the keyboard by itself: without a window manager
+// that focuses new windows, Escape and every key went on to the main window.
+void bringToFront()
+{
+    gPanel->raise();
+    gPanel->activateWindow();
+}
+} // namespace
+
 void ResultsOutputSetup_LoadPanel()
 {
     if (gPanel) {
-        gPanel->raise();
-        gPanel->activateWindow();
+        bringToFront();
         return;
     }
     gPanel = new ResultsOutputUI(ghMainPanel);
@@ -127,6 +136,7 @@ void ResultsOutputSetup_LoadPanel()
     offerDefaultsWhenNeverSetUp(gCopy);
     ResultsOutputSetup_RefreshControls();
     gPanel->show();
+    bringToFront();
 }
 
 void ResultsOutputSetup_RefreshControls()

@@ -6,10 +6,12 @@
 #include <qcustomplot.h>
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 
 #include <cstdint>
+#include <optional>
 
 // Ticks at both ends of the range and at `divisions` equal steps between them, whatever the
 // range, so a zoomed axis keeps its divisions.
@@ -60,6 +62,18 @@ public:
     void setAnnotationColour(QColor colour);
     QList<QCPItemTracer *> annotations() const;
 
+    // A live graph draws the same plots with new data many times a second. When the graph holds
+    // exactly these plots (by name, in this order) and this many annotations, drawn above any
+    // cursors, the caller may give them their new data in place (setLinePlotData,
+    // setAnnotationPosition) instead of deleting and adding them: what is drawn is the same,
+    // the objects are kept.
+    bool holdsPlots(const QStringList &names, int annotationCount) const;
+    void setLinePlotData(int index, const QVector<double> &x, const QVector<double> &y, QColor colour);
+    void setAnnotationPosition(int index, double x, double y);
+    // Draws a change of the plots, annotations and cursors alone: only their layer is drawn
+    // again while the axes and the size are as last drawn; otherwise the whole graph is.
+    void replotPlots();
+
     // Two free cursors (not tied to a plot) in these colours, replacing any there were.
     void showCursors(QColor colour1, QColor colour2);
     void removeCursors();
@@ -83,18 +97,40 @@ signals:
     void zoomed();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void processRectZoom(QRect rect, QMouseEvent *event) override;
 
 private:
+    // What the axes of the last whole drawing looked like; a plot drawn alone on top of them
+    // must find them unchanged.
+    struct AxesDrawn {
+        QCPRange range[3];
+        int precision[3] = {};
+        int divisions[3] = {};
+        bool visible[3] = {};
+        QRect viewport;
+        bool operator==(const AxesDrawn &) const = default;
+    };
+    AxesDrawn axesNow() const;
+
     // Sets how many ticks apart each axis numbers; true when that changed.
     bool thinTickLabels();
     int cursorNear(const QPointF &pos) const;
     void moveDraggedCursor(const QPointF &pos);
 
     QPointer<QCPItemTracer> m_cursors[kMaxCursors];
+    // The layer of the plots, annotations and cursors.
+    QCPLayer *m_plotLayer = nullptr;
+    // The background colour with the background and grid layers as last drawn, which the plots'
+    // buffer starts from; null when the background is not opaque.
+    const QImage &underlay();
+    QImage m_under;
+    bool m_underStale = true;
+    std::uint64_t m_underVersion = 0;
+    std::optional<AxesDrawn> m_axesDrawn;
     int m_dragged = -1;
     bool m_ctrlDragZoom = false;
 };

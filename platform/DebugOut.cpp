@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// Off unless asked for: QT_LOGGING_RULES="tessara.debug=true".
-Q_LOGGING_CATEGORY(lcTessara, "tessara.debug", QtWarningMsg)
+// Off unless asked for: QT_LOGGING_RULES="tessara.debug=true". A rule names a category and then,
+// after its last dot, a message type: the traces are the debug messages of category "tessara".
+Q_LOGGING_CATEGORY(lcTessara, "tessara", QtWarningMsg)
 
 void PLATFORM_DebugPrintf(const char *format, ...)
 {

@@ -16,6 +16,10 @@ packages=(
   fonts-dejavu-core
   # pdftoppm and pdftotext: the PDF report's tests read the written file as a reader's tools do
   poppler-utils
+  # An X display for the test of a dialog's keyboard focus: the offscreen platform the tests run
+  # on hands the keyboard to every window it shows, so only a real display shows a window that
+  # never asked for it.
+  xvfb
 )
 
 install_missing() {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 
 using graphtest::GraphFixture;
 using graphtest::SampleAScan;
@@ -441,6 +442,74 @@ TEST_F(AScanGraphs, LiveAScanPicture)
                 c.green() > 150 && c.red() < 100 && c.blue() < 100)
                 ++green;
     EXPECT_GT(green, 20);
+}
+
+// A status redraws only the plots' layer of the live graph (trace, markers, red line and
+// cursors), starting from a picture of the layers beneath it kept from the last whole drawing.
+// Whatever it showed before (a trace up to the top edge, other axes, other colours, cursors
+// switched on), the graph then shows exactly what it shows drawn whole from nothing.
+TEST_F(AScanGraphs, AStatusDrawsWhatAWholeDrawingDraws)
+{
+    tabs->resize(700, 480);
+    showPage(GRAPH_PAGE_LIVE);
+    GraphPlotUI *g = pages.live->graph;
+    int wholeDrawings = 0;  // replots of the whole graph
+    QObject::connect(g, &QCustomPlot::afterReplot, g, [&wholeDrawings] { ++wholeDrawings; });
+    const auto picture = [g] {
+        QApplication::processEvents();
+        return g->grab().toImage();
+    };
+
+    Measurement echo = SampleAScan();
+    Measurement loud = echo;  // saturated from one end to the other: it touches the top edge
+    for (int i = 0; i < 640; ++i) loud.samples[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 255 : 0);
+    loud.markers[0] = {5000, 100};
+    Measurement inch = echo;
+    inch.units = UNITS_IMPERIAL;
+    inch.velocity = 2330;
+
+    struct Step {
+        const char *what;
+        std::function<void()> before;  // what the graph showed first
+        bool sameAxes;                 // the status keeps the axes: only its layer is drawn
+    };
+    QColor background(0x33, 0x33, 0x33);
+    const Step steps[] = {
+        {"after another trace", [&] {
+             live(loud);
+             live(echo);
+             live(loud);
+         }, true},
+        {"after other axes", [&] { live(inch); }, false},
+        {"after other colours", [&] {
+             background = QColor(0x50, 0x10, 0x10);
+             g->setColourScheme(QColor(0x20, 0x20, 0x60), background, Qt::yellow, Qt::cyan);
+             g->replot();
+             live(loud);
+         }, true},
+        {"with the cursors on", [&] {
+             pages.live->cursorsButton->click();
+             live(loud);
+         }, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        picture();
+        wholeDrawings = 0;
+        ASSERT_EQ(live(echo), 0);
+        const QImage shown = picture();
+        EXPECT_EQ(wholeDrawings == 0, step.sameAxes) << wholeDrawings << " whole drawings";
+        EXPECT_EQ(QColor(shown.pixel(1, 1)), background);
+
+        // Plots made anew, in new buffers (a new size) drawn whole from nothing.
+        g->clearPlotsAndAnnotations();
+        const QSize size = g->size();
+        g->resize(size.width() + 1, size.height());
+        g->resize(size);
+        ASSERT_EQ(live(echo), 0);
+        EXPECT_TRUE(shown == picture());
+    }
 }
 
 TEST(GraphPlotLabels, NumbersThinOutWhenTheAxisIsShort)

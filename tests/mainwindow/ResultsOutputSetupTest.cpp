@@ -13,10 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <cstdlib>
 #include <poll.h>
@@ -90,6 +97,70 @@ TEST_F(ResultsOutputSetupDialog, OpensOnceAndDimsEverythingWhileDisabled)
     click(C::CTRL_ENABLE);
     EXPECT_TRUE(panel().control(C::CTRL_COM_PORT)->isEnabled());
     EXPECT_EQ(panel().value(C::CTRL_COM_PORT), kPort);
+}
+
+// Opened from the menu of the window the user works in, the dialog takes the keyboard at once:
+// Escape, which goes to the focused control of the active window, ends it on its first opening
+// as on any other. The offscreen platform hands the keyboard to every window it shows, so this
+// runs on an X display (below), where a window gets it only when it asks for it.
+TEST_F(ResultsOutputSetupDialog, OnAnXDisplayEscapeEndsItsFirstOpening)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on an X display, started by ResultsOutputSetupOnX.EscapeEndsItsFirstOpening";
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    MAINPANEL_Display();
+    ghMainPanel->activateWindow();
+    ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == ghMainPanel; }));
+
+    ResultsOutputSetup_LoadPanel();
+    waitFor([] { return QApplication::activeWindow() == ResultsOutputSetup_Panel(); });
+    QWidget *keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->window(), ResultsOutputSetup_Panel()) << "the keyboard stayed with "
+                                                              << keyboard->window()->objectName().toStdString();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(keyboard, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(keyboard, &release);
+    EXPECT_EQ(ResultsOutputSetup_Panel(), nullptr);
+}
+
+TEST(ResultsOutputSetupOnX, EscapeEndsItsFirstOpening)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb to give an X display";
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray display;
+    QElapsedTimer t;
+    t.start();
+    while (!display.contains('\n') && t.elapsed() < 10000 && server.state() == QProcess::Running) {
+        server.waitForReadyRead(100);
+        display += server.readAllStandardOutput();
+    }
+    ASSERT_TRUE(display.contains('\n')) << "Xvfb gave no display";
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ResultsOutputSetupDialog.OnAnXDisplayEscapeEndsItsFirstOpening")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string out = child.readAll().toStdString();
+    // Its verdict, not its exit status: the X libraries may leave reports of their own at exit.
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    server.terminate();
+    server.waitForFinished(5000);
 }
 
 TEST_F(ResultsOutputSetupDialog, OkStoresAWorkingSetupAndStartsTheOutput)

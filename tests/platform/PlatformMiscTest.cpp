@@ -1,10 +1,13 @@
 #include "platform/CalTime.h"
+#include "platform/DebugOut.h"
 #include "platform/Folders.h"
 #include "platform/OpenFile.h"
 #include "platform/SerialPortMap.h"
 #include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
+
+#include <QLoggingCategory>
 
 #include <cstdlib>
 #include <string>
@@ -121,4 +124,28 @@ TEST(OpenUrl, OnlyWebAddressesReachTheDesktop)
         EXPECT_EQ(asked.size(), c.handedOn ? 1u : 0u) << c.url;
     }
     platform::PLATFORM_SetOpenUrlHook({});
+}
+
+// The traces are off until the rule the source names asks for them, and that rule is enough.
+TEST(DebugOut, TheDocumentedLoggingRuleTurnsTheTracesOn)
+{
+    static std::vector<std::string> seen;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        seen.push_back(text.toStdString());
+    });
+    struct Case {
+        const char *rules;
+        bool traced;
+    };
+    for (const Case &c : {Case{"", false}, Case{"tessara.debug=true", true},
+                          Case{"tessara.debug=true\ntessara.debug=false", false}}) {
+        SCOPED_TRACE(c.rules);
+        seen.clear();
+        QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));
+        PLATFORM_DebugPrintf("UIUpdateTSQ_WriteMessage Queue Full %d\r\n", 2);
+        EXPECT_EQ(seen, c.traced ? std::vector<std::string>{"UIUpdateTSQ_WriteMessage Queue Full 2"}
+                                 : std::vector<std::string>{});
+    }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
 }

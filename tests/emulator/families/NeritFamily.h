@@ -64,8 +64,10 @@ public:
     static constexpr std::uint16_t kTransferGuard = 0xA55A;
     static constexpr std::uint16_t kDeleteGuard = 0x55AA;
 
-private:
+    // A status as the gauge streams it, for a caller that sends them on its own schedule.
     Frame statusFrame(bool withAScan) const;
+
+private:
     Frame pointFrame(std::uint32_t record, const NeritStoredPoint &p) const;
 
     int m_gaugeType;
