@@ -12,7 +12,6 @@
 #include "link/TxCommandControl.h"
 #include "platform/ThreadHints.h"
 
-#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
@@ -24,15 +23,14 @@
 namespace {
 
 constexpr std::size_t DISCONNECT_QUEUE_ITEMS = 2;
-constexpr int kRxLullMs = 20;
+// The receive-dispatch thread waits on its queue at most this long before it looks at its stop
+// flag again; a stop also wakes it at once.
+constexpr int kRxWaitMs = 100;
 
 // Receive-dispatch thread. Started, stopped and joined by the main thread.
 std::unique_ptr<QThread> gRxThread;
 std::atomic<int> gRxThreadExists{0};
 std::atomic<int> gRxStop{0};
-// The thread's event loop, published so a stop can wake it.
-std::mutex gRxLoopMutex;
-QEventLoop *gRxLoop = nullptr;
 
 linkq::LinkQueue<std::int32_t> gDisconnectQueue;
 bool gTearingDown = false;  // main thread only
@@ -47,31 +45,18 @@ QObject *mainThreadContext()
     return &context;
 }
 
-// The receive-dispatch thread: creates the receive queue with the dispatcher as its callback,
-// runs its event loop (the callback runs inside it) until stopped, then discards the queue and
-// every message still in it.
+// The receive-dispatch thread: creates the receive queue and waits on it, handing each frame to
+// the dispatcher as it comes, until stopped; then discards the queue and every message still in
+// it. It waits on the queue itself rather than in an event loop: a frame wakes it once, where a
+// loop would take two wake-ups a frame (the event, then a timer), for every status of a live
+// stream.
 void Connection_RxThread(std::int32_t gaugeType, std::promise<int> &created)
 {
-    QObject context;
-    QEventLoop loop;
-    // While frames keep coming (a transfer streams one every millisecond or so) the dispatcher
-    // waits for the next one here, woken by the queue itself, instead of going back through the
-    // event loop for each; a short lull returns to the loop, where a stop request waits.
-    const int rc = Connection_CreateRxQueue(&context, [gaugeType] {
-        do {
-            RXMSGHANDLER_cbMessageReceived(gaugeType);
-        } while (!gRxStop.load() && Connection_RxMessageQueue_WaitForMessage(kRxLullMs));
-    });
+    const int rc = Connection_CreateRxQueue(nullptr, {});
     if (rc != TSR_ERR_NONE) gRxStop = 1;
-    {
-        std::lock_guard lock(gRxLoopMutex);
-        gRxLoop = &loop;
-    }
     created.set_value(rc);
-    while (!gRxStop.load()) loop.exec();
-    {
-        std::lock_guard lock(gRxLoopMutex);
-        gRxLoop = nullptr;
+    while (!gRxStop.load()) {
+        if (Connection_RxMessageQueue_WaitForMessage(kRxWaitMs)) RXMSGHANDLER_cbMessageReceived(gaugeType);
     }
     // A queue this thread did not create belongs to someone else.
     if (rc == TSR_ERR_NONE) Connection_DiscardRxQueue();
@@ -81,13 +66,7 @@ void stopRxThread()
 {
     if (!gRxThread) return;
     gRxStop = 1;
-    {
-        std::lock_guard lock(gRxLoopMutex);
-        if (gRxLoop) {
-            QEventLoop *loop = gRxLoop;
-            platform::PLATFORM_QueueCall(loop, [loop] { loop->quit(); });
-        }
-    }
+    Connection_RxMessageQueue_StopWaiting();
     gRxThread->wait();
     platform::PLATFORM_HandedOver(gRxThread.get());
     gRxThread.reset();

@@ -5,6 +5,7 @@
 #include "platform/TSQ.h"
 
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -86,7 +87,17 @@ int Connection_RxMessageQueue_ReadMessage(RxMessage *out)
 bool Connection_RxMessageQueue_WaitForMessage(int ms)
 {
     auto q = current(gRxQueue);
-    return q && q->waitForItem(std::chrono::milliseconds(ms));
+    if (!q) {
+        // No queue to wait on: still take the time, so a caller's loop does not spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    }
+    return q->waitForItem(std::chrono::milliseconds(ms));
+}
+
+void Connection_RxMessageQueue_StopWaiting()
+{
+    if (auto q = current(gRxQueue)) q->stopWaiting();
 }
 
 int Connection_CreateEventQueue(QObject *context, std::function<void()> callback)

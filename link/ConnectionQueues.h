@@ -65,8 +65,10 @@ int Connection_RxMessageQueue_WriteMessage(std::unique_ptr<std::uint8_t[]> frame
 // Takes the oldest message without waiting: 0, or TSR_ERR_QUEUE_EMPTY.
 int Connection_RxMessageQueue_ReadMessage(RxMessage *out);
 // Waits at most `ms` milliseconds for a message to be waiting, without taking it: true when one
-// is. False at once without a queue.
+// is. Without a queue it sleeps those `ms` and answers false, so a reader's loop never spins.
 bool Connection_RxMessageQueue_WaitForMessage(int ms);
+// Wakes the reader waiting above, and makes its later waits return at once: for a stop.
+void Connection_RxMessageQueue_StopWaiting();
 
 // Connection event queue: 2 items; a write into a full queue drops the oldest waiting event.
 int Connection_CreateEventQueue(QObject *context, std::function<void()> callback);

@@ -76,6 +76,17 @@ public:
         return waitLocked(lock, timeout);
     }
 
+    // Wakes every reader waiting in read() or waitForItem(), and makes every later wait return
+    // at once: for a reader thread being stopped, which then need not sit out its time-out.
+    void stopWaiting()
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->waitsStopped = true;
+        }
+        m_state->cv.notify_all();
+    }
+
     std::size_t count() const
     {
         std::lock_guard lock(m_state->mutex);
@@ -124,6 +135,7 @@ private:
         std::condition_variable cv;
         std::deque<T> items;
         int waiters = 0;  // readers blocked in read() or waitForItem()
+        bool waitsStopped = false;
         std::size_t capacity = 1;
         TSQBehaviour behaviour = TSQBehaviour::Fixed;
 
@@ -165,9 +177,9 @@ private:
         ++m_state->waiters;
         // After a time-out the predicate is checked once more under the lock, so an item
         // written by a writer that saw this waiter is never left behind.
-        const bool got = m_state->cv.wait_for(lock, timeout, [&] { return !m_state->items.empty(); });
+        m_state->cv.wait_for(lock, timeout, [&] { return m_state->waitsStopped || !m_state->items.empty(); });
         --m_state->waiters;
-        return got;
+        return !m_state->items.empty();
     }
 
     bool popLocked(T &out)

@@ -73,8 +73,10 @@ void GaugeEmulator::start()
 void GaugeEmulator::stop()
 {
     if (m_thread.joinable()) {
+        m_stopping = true;
         m_thread.request_stop();
         m_thread.join();
+        m_stopping = false;
     }
 }
 
@@ -96,7 +98,7 @@ void GaugeEmulator::writeBytes(const std::vector<std::uint8_t> &bytes)
 {
     if (m_master < 0 || m_hungUp) return;
     auto writeAll = [this](const std::uint8_t *p, std::size_t n) {
-        while (n > 0) {
+        while (n > 0 && !m_stopping) {
             ssize_t w = ::write(m_master, p, n);
             if (w < 0) {
                 if (errno == EAGAIN || errno == EINTR) {
@@ -124,7 +126,7 @@ void GaugeEmulator::writeBytes(const std::vector<std::uint8_t> &bytes)
     using clock = std::chrono::steady_clock;
     const std::size_t half = bytes.size() / 2;
     auto due = clock::now();
-    for (std::size_t at = 0; at < bytes.size();) {
+    for (std::size_t at = 0; at < bytes.size() && !m_stopping;) {
         std::size_t n = std::min(piece, bytes.size() - at);
         if (pause > 0 && at < half && at + n > half) n = half - at;
         std::this_thread::sleep_until(due);

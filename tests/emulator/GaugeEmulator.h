@@ -116,6 +116,8 @@ private:
     std::atomic<int> m_merge{0};
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_hungUp{false};
+    // Set while stop() waits for the thread: a write the program no longer reads gives up.
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace emu

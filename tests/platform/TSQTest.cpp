@@ -70,6 +70,30 @@ TEST(TSQ, ReadWithTimeOutWaitsForAWriter)
     writer.join();
 }
 
+// A reader being stopped is woken from a long wait, and never waits again; items still waiting
+// stay readable, and a wait with one waiting still says so.
+TEST(TSQ, StopWaitingWakesAReaderAndLaterWaitsReturnAtOnce)
+{
+    TSQ<int> q(4, TSQBehaviour::Fixed);
+    std::atomic<int> woke{0};
+    std::thread reader([&] {
+        // An hour: only the stop can end this wait within the test's time.
+        if (!q.waitForItem(std::chrono::hours(1))) woke = 1;
+    });
+    // Most likely inside its wait by now; a stop that comes first must end the wait all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    q.stopWaiting();
+    reader.join();
+    EXPECT_EQ(woke.load(), 1);
+
+    int v = 0;
+    EXPECT_FALSE(q.read(v, std::chrono::hours(1)));
+    ASSERT_TRUE(q.write(3));
+    EXPECT_TRUE(q.waitForItem(std::chrono::hours(1)));
+    EXPECT_TRUE(q.read(v, std::chrono::hours(1)));
+    EXPECT_EQ(v, 3);
+}
+
 TEST(TSQ, CallbackRunsOnMainThreadForWritesFromAnotherThread)
 {
     QObject context;
