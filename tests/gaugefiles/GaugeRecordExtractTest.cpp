@@ -171,7 +171,9 @@ TEST_F(GaugeRecordExtract, BadOrShortFilesInsertNothingOrKeepWhatWasRead)
         EXPECT_EQ(ZELTARECORDEXTRACT_Record_OpenExtractIntoSurvey("REC-A"), c.rc);
         settle();
         EXPECT_EQ(SURVEY_GetNumberOfGroups(), c.groups);
-        if (c.groups) EXPECT_EQ(group(0).mpoints->size(), c.points);
+        if (c.groups) {
+            EXPECT_EQ(group(0).mpoints->size(), c.points);
+        }
         EXPECT_FALSE(std::filesystem::exists(appData("REC-A.dld")));
         EXPECT_EQ(SURVEYINSERT_GetIsReady(), 1);  // the transfer was closed whatever happened
     }

@@ -214,11 +214,15 @@ TEST_P(NeritEndToEnd, ReadingsStreamedWithNoDownloadOpenLandInTheLastRecord)
     ASSERT_TRUE(processUntil([] { return ghMainPanel->pointTree->topLevelItemCount() == 6; }));
 
     ghMainPanel->menuItem(42)->trigger();  // a download of the same readings
-    ASSERT_TRUE(processUntil([] { return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty(); }));
     EXPECT_TRUE(gSeen.finishedByItself);
-    ASSERT_EQ(s->groups.size(), 2u);
+    // On a loaded machine the panel may give up waiting (after 1 s here) before the readings come;
+    // they land all the same, in a record of their own.
+    ASSERT_TRUE(processUntil([&] {
+        return SURVEYINSERT_GetIsReady() && SURVEYINSERT_GetIsQueueEmpty() && s->groups.size() == 2 &&
+               s->groups[1].mpoints->size() == 5;
+    }, 10000)) << s->groups.size() << " records, the first with " << s->groups[0].mpoints->size() << " points";
     EXPECT_STREQ(s->groups[1].name, "Record-7");
-    EXPECT_EQ(s->groups[1].mpoints->size(), 5u);
+    EXPECT_EQ(s->groups[0].mpoints->size(), 6u);
 }
 
 // The gauge stops longer than the panel waits: the panel times out and says so, and the readings

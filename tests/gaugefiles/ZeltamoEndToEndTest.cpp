@@ -218,8 +218,8 @@ TEST_P(ZeltamoEndToEnd, ListedNamesThatCannotBeAskedForAreSkippedAndNamed)
 {
     auto files = emulated->recordFiles();
     const std::string longName = std::string(61, 'L');  // with ".dld" it fills the 65-byte field
-    files.push_back({"..", 0, 1, 2, files[0].bytes});
-    if (GetParam() == 5) files.push_back({longName + ".dld", 0, 1, 2, files[0].bytes});
+    files.push_back({"..", 0, 1, 2, files[0].bytes, {}});
+    if (GetParam() == 5) files.push_back({longName + ".dld", 0, 1, 2, files[0].bytes, {}});
     emulated->setRecordFiles(files);
     transferAll();
     EXPECT_EQ(emulated->readRequests(), (std::vector<std::string>{"LINE-02" + ext(), "LINE-01" + ext()}));

@@ -223,12 +223,12 @@ ZeltamoFamily::ZeltamoFamily(int gaugeType) : m_zelta(gaugeType != 14), m_nameWi
     auto build = m_zelta ? makeZeltaRecordFile : makeZelmoRecordFile;
     const ZeltamoRecord a = demoRecord("LINE-01", 5);
     const ZeltamoRecord b = demoRecord("LINE-02", 3);
-    m_records = {{std::string("LINE-01") + ext, fat(2024, 5, 2, 9, 30, 0), 1, 5, build(a)},
-                 {std::string("LINE-02") + ext, fat(2024, 5, 1, 8, 0, 0), 1, 3, build(b)}};
+    m_records = {{std::string("LINE-01") + ext, fat(2024, 5, 2, 9, 30, 0), 1, 5, build(a), {}},
+                 {std::string("LINE-02") + ext, fat(2024, 5, 1, 8, 0, 0), 1, 3, build(b), {}}};
     if (m_zelta) {
         std::vector<std::int32_t> times;
         for (int i = 0; i < 40; ++i) times.push_back(3300 + 15 * (i % 7));
-        m_bscans = {{"BSCAN-01.bsd", fat(2024, 5, 3, 10, 0, 0), 0, 40, makeZeltaBScanFile(times)}};
+        m_bscans = {{"BSCAN-01.bsd", fat(2024, 5, 3, 10, 0, 0), 0, 40, makeZeltaBScanFile(times), {}}};
     }
 }
 
