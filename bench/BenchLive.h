@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks that run the whole program against a gauge share: their settings from the
 // environment, a wait that keeps the event loop running, and the start-up connected to a gauge
-// on a given device, as the Connect command makes it.
+// on a given device, as the Connect command makes it; and their main.
 
 #include "data/AppSettings.h"
 #include "link/Connection.h"
@@ -9,9 +9,14 @@
 #include "mainwindow/AppMain.h"
 #include "mainwindow/MainMenu.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +50,24 @@ inline std::string startConnected(int comPort, const std::string &device, int ga
     if (PANELDATA_GetConnected() == CONNSTATE_CONNECTED) return {};
     APP_ShutDown();
     return "no connection";
+}
+
+// The whole of a live benchmark's main: the program's settings and logs in a temporary home, an
+// off-screen display unless one is chosen, then the benchmarks.
+inline int runBenchmarks(int argc, char **argv)
+{
+    QTemporaryDir home;
+    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TessaraV5"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace benchlive

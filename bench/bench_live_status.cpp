@@ -6,6 +6,7 @@
 // (valgrind --tool=callgrind --toggle-collect='*deliverMeasured*' bench_live_status: the
 // instructions over the calls of deliverMeasured).
 
+#include "bench/BenchLive.h"
 #include "data/AppSettings.h"
 #include "data/Surveys.h"
 #include "link/LinkUiHooks.h"
@@ -123,17 +124,4 @@ BENCHMARK(BM_PlainStatus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AScanStatus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EveryOtherWithAScan)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TessaraV5"));
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchlive::runBenchmarks(argc, argv); }
