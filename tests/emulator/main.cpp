@@ -116,8 +116,14 @@ int main(int argc, char **argv)
     std::printf("%s gauge on %s%s%s\n", family.c_str(), emulator.devicePath().c_str(),
                 link.empty() ? "" : " linked as ", link.c_str());
     std::fflush(stdout);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Without SA_RESTART: a signal interrupts the wait for a command line, so Ctrl+C or a
+    // terminate ends the emulator at once even while its standard input stays open.
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
     emulator.start();
 
     std::string line;
