@@ -690,7 +690,12 @@ TEST_F(ZelnorDecoder, StreamsNobodyAskedForAreAnsweredAndKept)
     for (const Bytes &m : stream) feed(m);
     EXPECT_EQ(sent(), std::vector<Bytes>(stream.size(), kAck));
     const Survey *s = SURVEY_Get();
-    ASSERT_TRUE(linktest::ProcessUntil([&] { return s->groups.size() == 2 && s->bscans.size() == 1; }));
+    // The insert thread may still be taking the last objects when the main thread places the
+    // first ones: wait for all of them.
+    ASSERT_TRUE(linktest::ProcessUntil([&] {
+        return s->groups.size() == 2 && s->groups[1].mpoints->size() == 2 && s->bscans.size() == 1 &&
+               s->bscans[0].points->size() == 1;
+    }));
     const SurveyGroup &u = s->groups[1];
     EXPECT_STREQ(u.name, "UNASKED");
     EXPECT_EQ(u.userFields->size(), 1u);
