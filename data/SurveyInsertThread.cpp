@@ -73,8 +73,16 @@ std::mutex gStrayMutex;
 QObject *gMainContext = nullptr;  // lives in the thread that started the insert thread
 bool gStrayRetryPending = false;  // main thread only
 constexpr int kStrayRetryMs = 100;
+// Records placed for such objects wait to be sorted until their run is over: the objects after a
+// record go into the last record, which a sort by date could make another (the user's newest).
+// The run is over when no more have come for a while, or when a transfer starts. Guarded by
+// gStrayMutex.
+bool gStraySortPending = false;
+std::atomic<int> gStrayRunQuietMs{5000};
+QTimer *gStrayRunTimer = nullptr;  // main thread only; a child of gMainContext
 
-void endTransfer(bool records)
+// As a transfer leaves the survey: the last record's points in order, the records by date.
+void sortPlacedRecords(bool records)
 {
     Survey *s = SURVEY_Get();
     if (records && s && !s->groups.empty()) {
@@ -83,6 +91,11 @@ void endTransfer(bool records)
     }
     SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
     DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+}
+
+void endTransfer(bool records)
+{
+    sortPlacedRecords(records);
     if (gPlaced > 0)
         LogPrintf("Survey Insert Ended [%d]", gPlaced);
     else
@@ -195,13 +208,7 @@ void placeStraysLocked()
             ++notPlaced;
         }
     }
-    if (records > 0) {
-        // As at the end of a transfer: new records take their place by date, and the points of
-        // a record that came whole are in order.
-        if (Survey *survey = SURVEY_Get(); survey && !survey->groups.empty())
-            SURVEY_MPoint_Sort(survey, static_cast<int>(survey->groups.size()));
-        SURVEY_SortByGroup(SURVEY_SORT_DATE_OLDEST_FIRST);
-    }
+    if (records > 0) gStraySortPending = true;
     DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
     if (placed > 0)
         LogPrintf("Survey Insert: %d %s the gauge sent with no transfer running %s added", placed,
@@ -210,6 +217,15 @@ void placeStraysLocked()
         LogPrintf("Survey Insert: %d objects the gauge sent with no transfer running had nothing to go into "
                   "(B-scan readings without a B-scan); not added",
                   notPlaced);
+}
+
+// Ends a run of objects that came with no transfer running, as a transfer ends: the records it
+// made take their place by date. Called with gStrayMutex held, by the thread that has the survey.
+void endStrayRunLocked()
+{
+    if (!gStraySortPending) return;
+    gStraySortPending = false;
+    sortPlacedRecords(true);
 }
 
 // Whether the main thread holds nothing of the survey: not inside a dialog, a report or any
@@ -235,6 +251,22 @@ void placeStraysOnMainThread()
     }
     std::lock_guard lock(gStrayMutex);
     placeStraysLocked();
+    // Every placement restarts the wait for the run's end.
+    if (gStraySortPending && gStrayRunTimer) gStrayRunTimer->start(gStrayRunQuietMs.load());
+}
+
+// Main thread, when no object has come for a while: the run is over.
+void endStrayRunOnMainThread()
+{
+    if (!mainThreadIsFree()) {
+        gStrayRunTimer->start(kStrayRetryMs);
+        return;
+    }
+    std::lock_guard lock(gStrayMutex);
+    // Objects that came meanwhile are placed first; their own placement would restart the wait,
+    // but they are the run's last.
+    placeStraysLocked();
+    endStrayRunLocked();
 }
 
 // Insert thread: an object with no transfer to belong to waits for the main thread.
@@ -252,9 +284,11 @@ void applyMessage(int message)
     switch (message) {
     case SURVEYINSERT_MSG_RECORD_STARTED:
     case SURVEYINSERT_MSG_BSCAN_STARTED: {
-        // The survey is this thread's from here on: what came before the transfer goes in first.
+        // The survey is this thread's from here on: what came before the transfer goes in first,
+        // and ends its run.
         std::lock_guard lock(gStrayMutex);
         placeStraysLocked();
+        endStrayRunLocked();
         gState = message;
         break;
     }
@@ -360,6 +394,10 @@ int SURVEYINSERT_Init()
     }
     gMainContext = new QObject();
     gStrayRetryPending = false;
+    gStraySortPending = false;
+    gStrayRunTimer = new QTimer(gMainContext);
+    gStrayRunTimer->setSingleShot(true);
+    QObject::connect(gStrayRunTimer, &QTimer::timeout, gMainContext, endStrayRunOnMainThread);
     gStrays->installCallback(gMainContext, placeStraysOnMainThread);
     gThread->setObjectName(QStringLiteral("SurveyInsert"));
     gContext = new QObject();
@@ -389,8 +427,9 @@ int SURVEYINSERT_Destroy()
     gState = 0;
     gMessagesWaiting = 0;
     gStrays->uninstallCallback();
-    delete gMainContext;
+    delete gMainContext;  // and its timer
     gMainContext = nullptr;
+    gStrayRunTimer = nullptr;
     if (const std::size_t left = gStrays->count())
         LogPrintf("Survey Insert: %zu objects the gauge sent with no transfer running came too late to be added", left);
     gStrays.reset();
@@ -489,3 +528,4 @@ bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds)
 std::uint32_t SURVEYINSERT_GetLostCount() { return gLost.load(); }
 
 void SURVEYINSERT_SimulateFullQueue(bool full) { gSimulateFull = full; }
+void SURVEYINSERT_SetStrayRunQuietMs(int ms) { gStrayRunQuietMs = ms > 0 ? ms : 5000; }

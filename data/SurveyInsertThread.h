@@ -84,3 +84,6 @@ bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds);
 std::uint32_t SURVEYINSERT_GetLostCount();
 // Makes every object write fail as if the queue were full (tests of the producers' paths).
 void SURVEYINSERT_SimulateFullQueue(bool full);
+// How long no object may have come, outside a transfer, before the records they made are sorted
+// by date (5 s; tests shorten it).
+void SURVEYINSERT_SetStrayRunQuietMs(int ms);

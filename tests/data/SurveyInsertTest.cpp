@@ -38,6 +38,7 @@ protected:
     {
         SURVEYINSERT_Destroy();
         SURVEYINSERT_SimulateFullQueue(false);
+        SURVEYINSERT_SetStrayRunQuietMs(0);
         SURVEY_SurveyDestroy();
         DATAHOOKS_Install({});
     }
@@ -197,6 +198,46 @@ TEST_F(SurveyInsert, ObjectsWithNoTransferRunningAreAddedByTheMainThreadAtRest)
     ASSERT_TRUE(waitReady());
     EXPECT_EQ(gRefreshes.load(), refreshes);
     EXPECT_EQ(SURVEY_GetRevision(), revision) << "not even sorted";
+}
+
+// A gauge streams an older record of its own, unasked, one message at a time, while the survey
+// holds a newer record of the user's: the points follow their own record, never the user's, and
+// the records are sorted by date only once the run is over (no more objects for a while, or a
+// transfer starting).
+TEST_F(SurveyInsert, AnUnaskedRecordKeepsItsPointsAndIsSortedWhenItsRunIsOver)
+{
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+    write(SURVEYINSERT_MakeItem(group("mine", 2000)));
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
+    ASSERT_TRUE(waitReady());
+    const Survey &s = *SURVEY_Get();
+
+    struct Case {
+        const char *name;
+        int quietMs;
+        bool endByTransfer;
+    };
+    for (const Case c : {Case{"quiet", 300, false}, Case{"transfer", 60000, true}}) {
+        SCOPED_TRACE(c.name);
+        SURVEYINSERT_SetStrayRunQuietMs(c.quietMs);
+        const std::size_t before = s.groups.size();
+        write(SURVEYINSERT_MakeItem(group(c.name, 1000)));  // older than the user's record
+        ASSERT_TRUE(settle([&] { return s.groups.size() == before + 1; }));
+        write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
+        write(SURVEYINSERT_MakeItem(point(1, 0, 0)));
+        ASSERT_TRUE(settle([&] {
+            const auto &last = s.groups.back();
+            return std::strcmp(last.name, c.name) == 0 && last.mpoints && last.mpoints->size() == 2;
+        })) << "the points went elsewhere";
+        if (c.endByTransfer) {
+            ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+            ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
+            ASSERT_TRUE(waitReady());
+        }
+        ASSERT_TRUE(settle([&] { return std::strcmp(s.groups.back().name, "mine") == 0; })) << "never sorted";
+        for (const SurveyGroup &g : s.groups)
+            if (std::strcmp(g.name, "mine") == 0) EXPECT_TRUE(!g.mpoints || g.mpoints->empty());
+    }
 }
 
 // Objects still waiting for the main thread when a transfer starts go in first, ahead of the
