@@ -62,11 +62,13 @@ void Connection_RxThread(std::int32_t gaugeType, std::promise<int> &created)
     if (rc == TSR_ERR_NONE) Connection_DiscardRxQueue();
 }
 
-void stopRxThread()
+// `wake`: the thread is waiting on its own queue. Not when it could not create one: the queue
+// there is someone else's, whose reader must go on waiting.
+void stopRxThread(bool wake = true)
 {
     if (!gRxThread) return;
     gRxStop = 1;
-    Connection_RxMessageQueue_StopWaiting();
+    if (wake) Connection_RxMessageQueue_StopWaiting();
     gRxThread->wait();
     platform::PLATFORM_HandedOver(gRxThread.get());
     gRxThread.reset();
@@ -88,7 +90,7 @@ int startRxThread(std::int32_t gaugeType)
     gRxThread = std::move(thread);
     gRxThreadExists = 1;
     if (result.get() != TSR_ERR_NONE) {
-        stopRxThread();
+        stopRxThread(false);  // it has ended already
         return TSR_ERR_QUEUE_CREATE;
     }
     return TSR_ERR_NONE;

@@ -146,10 +146,13 @@ bool FrameAssembler::holdsWholeFrame(const std::uint8_t *data, std::size_t avail
 void FrameAssembler::setAside(const std::uint8_t *data, std::size_t avail, std::size_t length)
 {
     if (m_setAside.size() >= kMaxSetAside) {
-        m_setAside.erase(m_setAside.begin());
+        // The oldest: they are kept in the order their ends come, not the order they came.
+        m_setAside.erase(std::min_element(m_setAside.begin(), m_setAside.end(),
+                                          [](const SetAside &a, const SetAside &b) { return a.order < b.order; }));
         ++m_counts.setAsideDropped;
     }
     SetAside s;
+    s.order = m_setAsideOrder++;
     s.bytes.reserve(length);
     s.bytes.assign(data, data + avail);
     s.length = length;

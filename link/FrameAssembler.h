@@ -112,6 +112,7 @@ private:
     struct SetAside {
         std::vector<std::uint8_t> bytes;
         std::size_t length = 0;  // claimed
+        std::uint64_t order = 0;  // set aside before those with a higher one
     };
 
     std::size_t parse(const std::uint8_t *data, std::size_t size, Sink &sink);
@@ -148,5 +149,6 @@ private:
     double m_lastBytesAt = 0.0;
     FrameAssemblerCounts m_counts;
     std::vector<SetAside> m_setAside;
+    std::uint64_t m_setAsideOrder = 0;
     std::array<std::uint8_t, kCapacity> m_buffer{};
 };
