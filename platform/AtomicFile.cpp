@@ -212,26 +212,26 @@ bool AtomicFile::open()
         fail(S_ISDIR(existing.st_mode) ? "it is a folder" : "it is not a plain file", 0);
         return false;
     }
-    // The rename is an entry of the folder: it reaches the disk when the folder is flushed. The
-    // folder is opened now, so a save that could not be flushed writes nothing.
-    if (durability_ == Durability::Flushed) {
-        folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd_ < 0) {
-            fail("cannot open the folder to flush it", errno);
-            return false;
-        }
-    }
     // Leave room in the folder entry for the dot and the random suffix.
     if (base.size() > 200) base.resize(200);
     std::string name = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         fail("cannot create a file in the folder", errno);
-        closeFolder();
         return false;
     }
     fd_ = fd;
     temp_ = std::move(name);
+    // The rename is an entry of the folder: it reaches the disk when the folder is flushed. The
+    // folder is opened now, so a save that could not be flushed writes nothing.
+    if (durability_ == Durability::Flushed) {
+        folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ < 0) {
+            fail("cannot open the folder to flush it", errno);
+            discard();
+            return false;
+        }
+    }
     // mkostemp makes the file private; give it the mode the earlier file had, or a new file's.
     // A file system that keeps no modes of its own may refuse the change and still show the
     // mode asked for; otherwise the new file would be more private than the one it replaces.
