@@ -37,6 +37,17 @@ QString qtFilter(const std::string &filter)
     return QStringLiteral("Files (%1);;All files (*)").arg(f);
 }
 
+// The ending a save dialog gives a name typed without one: that of the filter's first pattern
+// ("*.dat" gives "dat"), none when it has no plain ending.
+QString defaultSuffix(const std::string &filter)
+{
+    const std::string first = filter.substr(0, filter.find(';'));
+    if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return {};
+    const std::string ext = first.substr(2);
+    if (ext.find_first_of("*?[") != std::string::npos) return {};
+    return QString::fromLocal8Bit(ext.c_str());
+}
+
 QString startPath(const FilePopupRequest &r)
 {
     QString dir = QString::fromLocal8Bit(r.defaultFolder.c_str());
@@ -114,12 +125,19 @@ public:
     {
         FileSelectResult r = FILE_NONE_SELECTED;
         onMainThread([&] {
-            QString chosen =
-                request.save
-                    ? QFileDialog::getSaveFileName(QApplication::activeWindow(), toQt(request.title),
-                                                   startPath(request), qtFilter(request.filter))
-                    : QFileDialog::getOpenFileName(QApplication::activeWindow(), toQt(request.title),
-                                                   startPath(request), qtFilter(request.filter));
+            QString chosen;
+            if (request.save) {
+                // The dialog adds the ending itself, so the name it asks about replacing is the
+                // name that will be written: "Plant A" typed beside "Plant A.dat" asks first.
+                QFileDialog dialog(QApplication::activeWindow(), toQt(request.title), startPath(request),
+                                   qtFilter(request.filter));
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                dialog.setDefaultSuffix(defaultSuffix(request.filter));
+                if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles().value(0);
+            } else {
+                chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), toQt(request.title),
+                                                      startPath(request), qtFilter(request.filter));
+            }
             if (chosen.isEmpty()) return;
             path = chosen.toLocal8Bit().toStdString();
             r = QFileInfo::exists(chosen) ? FILE_EXISTING_SELECTED : FILE_NEW_SELECTED;
