@@ -15,10 +15,10 @@ ProgressPanelUI::ProgressPanelUI(const QString &objectName, const QString &title
     setObjectName(objectName);
     setWindowTitle(title);
     setModal(true);
-    auto *main = new QVBoxLayout(this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    main->addLayout(buttons);
+    m_rows = new QVBoxLayout(this);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    m_rows->addLayout(m_buttons);
 }
 
 QProgressBar *ProgressPanelUI::addBar(int control, const QString &label, const QString &objectName)
@@ -26,9 +26,8 @@ QProgressBar *ProgressPanelUI::addBar(int control, const QString &label, const Q
     auto *b = new QProgressBar(this);
     b->setObjectName(objectName);
     // Above the row of buttons, which stays last.
-    auto *main = static_cast<QVBoxLayout *>(layout());
-    main->insertWidget(main->count() - 1, new QLabel(label, this));
-    main->insertWidget(main->count() - 1, b);
+    m_rows->insertWidget(m_rows->count() - 1, new QLabel(label, this));
+    m_rows->insertWidget(m_rows->count() - 1, b);
     m_bars[control] = b;
     return b;
 }
@@ -37,8 +36,7 @@ QPushButton *ProgressPanelUI::addButton(int control, const QString &text, const 
 {
     auto *b = new QPushButton(text, this);
     b->setObjectName(objectName);
-    auto *main = static_cast<QVBoxLayout *>(layout());
-    static_cast<QHBoxLayout *>(main->itemAt(main->count() - 1)->layout())->addWidget(b);
+    m_buttons->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, control] {
         if (controlCallback) controlCallback(control, EVENT_COMMIT);
     });

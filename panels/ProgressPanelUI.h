@@ -11,7 +11,9 @@
 #include <map>
 
 class QCloseEvent;
+class QHBoxLayout;
 class QProgressBar;
+class QVBoxLayout;
 class QPushButton;
 class QTimer;
 
@@ -45,4 +47,6 @@ protected:
 private:
     QProgressBar *bar(int control) const;
     std::map<int, QProgressBar *> m_bars;
+    QVBoxLayout *m_rows = nullptr;     // the bars, then the row of buttons, which stays last
+    QHBoxLayout *m_buttons = nullptr;
 };

@@ -73,9 +73,8 @@ private:
 class ReportCSVOptionsUI : public ReportOptionsUI {
     Q_OBJECT
 public:
+    // OK and Cancel are the base's.
     enum Control {
-        CTRL_OK = 2,
-        CTRL_CANCEL = 3,
         CTRL_ONE_FILE_PER_RECORD = 4,
         CTRL_TABLE_LAYOUT = 6,
         CTRL_LIST_LAYOUT = 7,
@@ -92,9 +91,8 @@ public:
 class ReportPDFOptionsUI : public ReportOptionsUI {
     Q_OBJECT
 public:
+    // OK and Cancel are the base's.
     enum Control {
-        CTRL_OK = 2,
-        CTRL_CANCEL = 3,
         CTRL_BSCAN_GRAPHS = 4,
         CTRL_ASCAN_GRAPHS = 5,
     };
