@@ -203,6 +203,13 @@ int APPSETTINGS_GetMyDocumentsPath(char *dst)
     return TSR_ERR_NONE;
 }
 
+std::string APPSETTINGS_MyDocumentsFolder()
+{
+    char docs[APPSETTINGS_PATH_LEN] = {};
+    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
+    return docs;
+}
+
 int APPSETTINGS_CreateAppDataFolderPath()
 {
     char path[APPSETTINGS_PATH_LEN] = {};

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr std::int32_t APPSETTINGS_SIZE = 1176;
 constexpr std::int32_t APPSETTINGS_VERSION = 1;
@@ -138,6 +139,8 @@ int APPSETTINGS_CheckAppDataFolder();
 // TSR_ERR_INVALID_ARG when the path would not fit 260 bytes (dst untouched either way).
 int APPSETTINGS_CreateLocalAppDataPath(char *dst, const char *name);
 int APPSETTINGS_GetMyDocumentsPath(char *dst);
+// The same folder, where file dialogs start; empty when there is none.
+std::string APPSETTINGS_MyDocumentsFolder();
 const char *APPSETTINGS_GetLocalAppDataPath();
 void APPSETTINGS_GetTemplateFolderPath(char *dst);
 AppSettings *APPSETTINGS_Get();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 namespace {
 
 bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -158,4 +160,10 @@ int STRING_ParseExcelCellRef(char *buf, int len)
     std::memset(buf, 0, n);
     std::snprintf(buf, n, "%s", ref);
     return 0;
+}
+
+bool STRING_EndsWithNoCase(const char *text, const char *ending)
+{
+    const std::size_t n = std::strlen(text), e = std::strlen(ending);
+    return n >= e && strcasecmp(text + n - e, ending) == 0;
 }

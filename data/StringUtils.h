@@ -27,3 +27,5 @@ const char *RowColToExcelCell(int row, int col);
 int STRING_ColumnNumberToLetter(char *dst, int col);
 // Normalises a typed reference in place (" b 07x" becomes "B7"); 0 valid, 1 invalid.
 int STRING_ParseExcelCellRef(char *buf, int len);
+// Whether `text` ends in `ending`, whatever the case of their ASCII letters ("A.XLSX", ".xlsx").
+bool STRING_EndsWithNoCase(const char *text, const char *ending);

@@ -764,10 +764,8 @@ void cbTemplateEditControlsExcelTab(int control)
         std::memcpy(field, buf, sizeof buf);
         p.cellRefs[i]->setText(latin(field, TEMPLATE_CELLREF_LEN));
     } else if (control == UI::XL_BROWSE) {
-        char folder[APPSETTINGS_PATH_LEN] = {};
-        APPSETTINGS_GetMyDocumentsPath(folder);
         platform::FilePopupRequest request;
-        request.defaultFolder = folder;
+        request.defaultFolder = APPSETTINGS_MyDocumentsFolder();
         request.defaultFile = "*.xlt";
         request.filter = "*.xlt;*.xltx";
         request.title = "Find Excel Template File";

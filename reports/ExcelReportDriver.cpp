@@ -1,5 +1,6 @@
 #include "reports/ExcelReportDriver.h"
 
+#include "data/StringUtils.h"
 #include "reports/XlsxPackage.h"
 
 #include <unistd.h>
@@ -40,14 +41,6 @@ int addWorkbook(ExcelRptApplication *app, std::unique_ptr<ExcelRptWorkbook> wb, 
     *out = wb.get();
     app->workbooks.push_back(std::move(wb));
     return 0;
-}
-
-bool endsWithXlsx(const std::string &path)
-{
-    if (path.size() < 5) return false;
-    std::string tail = path.substr(path.size() - 5);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".xlsx";
 }
 
 // Each operation starts with no error of its own.
@@ -167,7 +160,7 @@ int ExcelRpt_WorkbookSave(ExcelRptWorkbook *workbook, const std::string &path)
     if (!workbook) return EXCELRPT_ERR_HANDLE;
     resetError(workbook->app);
     if (path.empty()) return EXCELRPT_ERR_NOT_SAVED;
-    const std::string full = endsWithXlsx(path) ? path : path + ".xlsx";
+    const std::string full = STRING_EndsWithNoCase(path.c_str(), ".xlsx") ? path : path + ".xlsx";
     const int status = workbook->package.Save(full);
     if (status != 0) {
         if (workbook->app) workbook->app->error = {full, writeFailureReason(workbook->package)};

@@ -876,7 +876,7 @@ int REPORTCSV_GenerateReport(const Survey *survey)
     }
 
     std::string folder;
-    if (platform::DirSelectPopup(reportfiles::DocumentsFolder(), kReportTitle, folder) != 1 || folder.empty())
+    if (platform::DirSelectPopup(APPSETTINGS_MyDocumentsFolder(), kReportTitle, folder) != 1 || folder.empty())
         return TSR_ERR_NONE;
     std::set<std::string> used;
     std::vector<std::string> failed, reasons;

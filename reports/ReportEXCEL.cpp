@@ -82,15 +82,6 @@ std::vector<std::pair<const char *, std::string>> detailRows(const SurveyGroup &
     return rows;
 }
 
-bool endsWithNoCase(const std::string &s, const char *tail)
-{
-    const std::size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
-    return true;
-}
-
 // The template workbook a Template record's title names in the template folder (and nothing
 // outside it). The old binary .xlt cannot be read: an .xltx or .xlsx of the same name in the
 // same folder stands in for it.
@@ -100,7 +91,7 @@ int templatePath(const SurveyGroup &g, std::string &path, ExcelRptErrorInfo &err
     char plain[sizeof g.title] = {};
     if (MYFILEUTILS_MakePlainFilename(title.c_str(), plain, sizeof plain) != 0) return XLSX_ERR_OPEN;
     path = join(APPSETTINGS_GetFileLocations()->acExcelTemplateFolder, plain);
-    if (!endsWithNoCase(path, ".xlt")) return 0;
+    if (!STRING_EndsWithNoCase(path.c_str(), ".xlt")) return 0;
     const std::string base = path.substr(0, path.size() - 4);
     for (const char *ext : {".xltx", ".xlsx", ".XLTX", ".XLSX"}) {
         std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
+#include "data/StringUtils.h"
 #include "data/TsrError.h"
 #include "platform/Popups.h"
 
@@ -10,31 +11,11 @@
 
 namespace reportfiles {
 
-namespace {
-
-// Whether `path` ends in `ending`, whatever the case of its ASCII letters.
-bool endsWith(const std::string &path, const std::string &ending)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return path.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), path.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [&](char a, char b) { return lower(a) == lower(b); });
-}
-
-} // namespace
-
-std::string DocumentsFolder()
-{
-    char docs[APPSETTINGS_PATH_LEN] = {};
-    if (APPSETTINGS_GetMyDocumentsPath(docs) != TSR_ERR_NONE) docs[0] = 0;
-    return docs;
-}
-
 std::string ChooseSaveFile(const char *title, const char *extension, const std::string &defaultFile)
 {
     const std::string ending = std::string(".") + extension;
     platform::FilePopupRequest request;
-    request.defaultFolder = DocumentsFolder();
+    request.defaultFolder = APPSETTINGS_MyDocumentsFolder();
     request.defaultFile = defaultFile;
     request.filter = "*" + ending;
     request.title = title;
@@ -42,7 +23,7 @@ std::string ChooseSaveFile(const char *title, const char *extension, const std::
     std::string path;
     if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty()) return {};
     // The dialog offers only files of this ending.
-    if (!endsWith(path, ending)) path += ending;
+    if (!STRING_EndsWithNoCase(path.c_str(), ending.c_str())) path += ending;
     return path;
 }
 

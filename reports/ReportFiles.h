@@ -8,9 +8,6 @@
 
 namespace reportfiles {
 
-// The user's documents folder; empty when it cannot be found.
-std::string DocumentsFolder();
-
 // A save dialog titled `title` in the documents folder, offering `defaultFile` and showing only
 // files ending in "." + `extension` ("csv", "pdf"); a name typed without that ending gets it.
 // Empty when the dialog was cancelled.

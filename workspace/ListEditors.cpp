@@ -31,18 +31,11 @@ namespace {
 constexpr int kCommentRows = 8;
 constexpr const char *kNewMaterialName = "(new)";
 
-std::string documentsFolder()
-{
-    char folder[APPSETTINGS_PATH_LEN] = {};
-    APPSETTINGS_GetMyDocumentsPath(folder);
-    return folder;
-}
-
 // A "*.dat" file chosen by the user; empty when none was chosen.
 std::string chooseListFile(const char *title, bool save)
 {
     platform::FilePopupRequest request;
-    request.defaultFolder = documentsFolder();
+    request.defaultFolder = APPSETTINGS_MyDocumentsFolder();
     request.defaultFile = "*.dat";
     request.filter = "*.dat";
     request.title = title;

@@ -57,6 +57,18 @@ TEST(StringFilters, NonPrintableBytesAreReplacedOrDropped)
     EXPECT_EQ(std::string(c, 4), "ABCd");
 }
 
+TEST(StringFilters, EndingsMatchWhateverTheCase)
+{
+    struct Case {
+        const char *text, *ending;
+        bool ends;
+    };
+    for (const Case c : {Case{"Tank.CSV", ".csv", true}, Case{"tank.xlsx", ".XLSX", true}, Case{".csv", ".csv", true},
+                         Case{"csv", ".csv", false}, Case{"Tank.csv.bak", ".csv", false}, Case{"", ".csv", false},
+                         Case{"Tank", "", true}})
+        EXPECT_EQ(STRING_EndsWithNoCase(c.text, c.ending), c.ends) << c.text << " / " << c.ending;
+}
+
 TEST(CellReferences, Validity)
 {
     for (const char *ok : {"A1", "AZ999", "BC2000", "xfd1"}) EXPECT_EQ(STRING_IsValidSpreadsheetCellRef(ok), 0) << ok;
