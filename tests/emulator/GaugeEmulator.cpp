@@ -161,7 +161,7 @@ void GaugeEmulator::send(const Frame &frame)
         bytes[5] ^= static_cast<std::uint8_t>(mask);
         bytes[6] ^= static_cast<std::uint8_t>(mask >> 8);
     }
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writeMutex);
     if (m_merge > 1) {
         m_merged.insert(m_merged.end(), bytes.begin(), bytes.end());
         if (++m_mergedCount >= m_merge) flushMerged();
@@ -173,7 +173,7 @@ void GaugeEmulator::send(const Frame &frame)
 void GaugeEmulator::sendRaw(const std::vector<std::uint8_t> &bytes)
 {
     if (m_silent || m_hungUp) return;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writeMutex);
     writeBytes(bytes);
 }
 
@@ -234,7 +234,7 @@ void GaugeEmulator::run(std::stop_token stop)
         }
         if (m_family) m_family->tick(*this, std::chrono::steady_clock::now());
         if (m_merge <= 1) {
-            std::lock_guard lock(m_mutex);
+            std::lock_guard lock(m_writeMutex);
             flushMerged();
         }
     }

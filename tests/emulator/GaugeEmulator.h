@@ -100,7 +100,10 @@ private:
     std::unique_ptr<Family> m_family;
     std::jthread m_thread;
 
+    // What was received; never held while writing, which a paced line makes slow.
     mutable std::mutex m_mutex;
+    // Writes, one frame at a time, and the frames merged into one write.
+    std::mutex m_writeMutex;
     FrameReader m_reader;
     std::vector<Frame> m_received;
     std::vector<std::uint8_t> m_merged;

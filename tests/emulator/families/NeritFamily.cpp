@@ -167,35 +167,40 @@ Frame NeritFamily::pointFrame(std::uint32_t record, const NeritStoredPoint &pt) 
 
 void NeritFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_stream.empty()) {
-        // The gauge sends its stored readings and nothing else until the last one.
-        if (now < m_resumeAt) return;
-        for (int i = 0; i < m_perTick && !m_stream.empty(); ++i) {
-            emu.send(m_stream.front());
-            m_stream.erase(m_stream.begin());
-            ++m_pointsSent;
-            if (m_pauseAfter > 0 && m_pointsSent >= m_pauseAfter) {
-                m_pauseAfter = 0;
-                m_resumeAt = now + m_pause;
-                break;
+    // Sent once the lock is let go: on a paced line a frame takes a while, and the counts stay
+    // readable meanwhile.
+    std::vector<Frame> out;
+    bool fallSilent = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stream.empty()) {
+            // The gauge sends its stored readings and nothing else until the last one.
+            if (now < m_resumeAt) return;
+            for (int i = 0; i < m_perTick && !m_stream.empty(); ++i) {
+                out.push_back(std::move(m_stream.front()));
+                m_stream.erase(m_stream.begin());
+                ++m_pointsSent;
+                if (m_pauseAfter > 0 && m_pointsSent >= m_pauseAfter) {
+                    m_pauseAfter = 0;
+                    m_resumeAt = now + m_pause;
+                    break;
+                }
+                if (m_silentAfter > 0 && m_pointsSent >= m_silentAfter) {
+                    fallSilent = true;
+                    m_stream.clear();
+                }
             }
-            if (m_silentAfter > 0 && m_pointsSent >= m_silentAfter) {
-                emu.setSilent(true);
-                m_stream.clear();
-            }
+        } else if (m_ascanWanted) {
+            m_ascanWanted = false;
+            ++m_ascanSent;
+            out.push_back(statusFrame(true));
+        } else if (now - m_lastStatus >= m_interval) {
+            m_lastStatus = now;
+            out.push_back(statusFrame(false));
         }
-        return;
     }
-    if (m_ascanWanted) {
-        m_ascanWanted = false;
-        ++m_ascanSent;
-        emu.send(statusFrame(true));
-        return;
-    }
-    if (now - m_lastStatus < m_interval) return;
-    m_lastStatus = now;
-    emu.send(statusFrame(false));
+    for (const Frame &f : out) emu.send(f);
+    if (fallSilent) emu.setSilent(true);
 }
 
 void NeritFamily::onFrame(GaugeEmulator &, const Frame &frame)
