@@ -116,26 +116,29 @@ void GaugeEmulator::writeBytes(const std::vector<std::uint8_t> &bytes)
     std::size_t piece = m_split ? 1 : static_cast<std::size_t>(std::max(0, m_pieceBytes.load()));
     if (piece == 0 && (baud > 0 || pause > 0)) piece = baud > 0 ? std::max(1, baud / 1000) : bytes.size();
     if (piece == 0 || piece >= bytes.size()) {
-        if (pause <= 0) {
+        if (pause <= 0 && baud <= 0) {
             writeAll(bytes.data(), bytes.size());
             return;
         }
         piece = bytes.size();
     }
-    // In pieces: each leaves when the line has carried the one before, or after the gap asked for.
+    // In pieces: each leaves when the line has carried what went before it (of this frame or the
+    // last), and after the gap asked for.
     using clock = std::chrono::steady_clock;
     const std::size_t half = bytes.size() / 2;
     auto due = clock::now();
     for (std::size_t at = 0; at < bytes.size() && !m_stopping;) {
         std::size_t n = std::min(piece, bytes.size() - at);
         if (pause > 0 && at < half && at + n > half) n = half - at;
-        std::this_thread::sleep_until(due);
+        std::this_thread::sleep_until(baud > 0 ? std::max(due, m_lineFree) : due);
         writeAll(bytes.data() + at, n);
         ::tcdrain(m_master);
         at += n;
         due = clock::now();
-        if (baud > 0) due += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(10.0 * n / baud));
-        else if (!m_split) due += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double, std::milli>(m_pieceGapMs.load()));
+        if (baud > 0)
+            m_lineFree = due + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(10.0 * n / baud));
+        if (!m_split)
+            due += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double, std::milli>(m_pieceGapMs.load()));
         if (pause > 0 && at == half)
             due += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(pause));
     }

@@ -104,6 +104,8 @@ private:
     mutable std::mutex m_mutex;
     // Writes, one frame at a time, and the frames merged into one write.
     std::mutex m_writeMutex;
+    // When a line of the speed set has carried everything written (the writing thread's own).
+    std::chrono::steady_clock::time_point m_lineFree{};
     FrameReader m_reader;
     std::vector<Frame> m_received;
     std::vector<std::uint8_t> m_merged;
