@@ -249,10 +249,15 @@ TEST_P(ZeltamoEndToEnd, BlocksOfOtherFilesEndTheirRequestAndTheBatchGoesOn)
     }
     files.insert(files.end(), plain.begin(), plain.end());
     emulated->setRecordFiles(files);
+    // The fixture's 2 s watchdog can fire on a loaded machine before a refused block is even
+    // read; here the time taken shows whether any file waited for it.
+    GaugeFileTimings t = GAUGEFILES_GetTimings();
+    t.transferWatchdog = 10.0;
+    GAUGEFILES_SetTimings(t);
     QElapsedTimer took;
     took.start();
     transferAll();
-    EXPECT_LT(took.elapsed(), 15000) << "no file waited for the watchdog";
+    EXPECT_LT(took.elapsed(), 9500) << "no file waited for the watchdog";
     EXPECT_EQ(emulated->refusals(), 3);
     EXPECT_EQ(emulated->readRequests().size(), files.size());
     ASSERT_EQ(SURVEY_GetNumberOfGroups(), 2);
