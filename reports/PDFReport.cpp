@@ -298,6 +298,22 @@ public:
     {
         return L.textHeight(q(title), titleFont(), width);
     }
+    static double titleHeight(const Layout &L, const PDFReport::BScan &b, double width)
+    {
+        return L.textHeight(bscanTitle(b), titleFont(), width);
+    }
+
+    // A B-scan's title ends in its date: "Date", the date and the time stay on one line, so a
+    // title that wraps breaks before "Date" and never inside the date and time.
+    static QString bscanTitle(const PDFReport::BScan &b)
+    {
+        QString t = q(b.title);
+        const qsizetype at = t.lastIndexOf(QLatin1String(", Date "));
+        if (at < 0) return t;
+        for (qsizetype i = at + 2; i < t.size(); ++i)
+            if (t[i] == QLatin1Char(' ')) t[i] = QChar(0x00A0);
+        return t;
+    }
 
     // Each graph goes into `box` with its title in the top `titleHeight` of it (the tallest
     // title of its row) and its plot below, so the plots of a row line up.
@@ -352,7 +368,7 @@ public:
         plot_.yAxis->setRangeReversed(true);  // the surface at the top, the wall below it
         plot_.xAxis->setLabel(QStringLiteral("Time (s), Scan Length %1").arg(b.scanLength, 0, 'f', 1));
         plot_.yAxis->setLabel(b.inch ? QStringLiteral("Thickness (in)") : QStringLiteral("Thickness (mm)"));
-        draw(L, box, titleHeight, q(b.title));
+        draw(L, box, titleHeight, bscanTitle(b));
     }
 
 private:
@@ -579,7 +595,7 @@ int PDFReport::Render(QPainter &painter, const std::function<bool()> &newPage,
         }
         for (const BScanGroup &b : bscanGroups_) {
             if (b.graphs.empty()) continue;
-            auto titleHeight = [&](const BScan &g) { return GraphDrawer::titleHeight(L, g.title, L.width()); };
+            auto titleHeight = [&](const BScan &g) { return GraphDrawer::titleHeight(L, g, L.width()); };
             L.heading(b.name.empty() ? QStringLiteral("B-Scans") : QStringLiteral("B-Scans: %1").arg(q(b.name)), 12,
                       titleHeight(b.graphs.front()) + kTitleGap + kBScanPlot);
             for (const BScan &g : b.graphs) {

@@ -1051,6 +1051,38 @@ TEST(PDFReportLayout, GraphsOfARowShareTheirTopAndHeight)
     EXPECT_GT(axes[0].top - boxes[0].top(), axes[4].top - boxes[4].top());
 }
 
+// A B-scan title that wraps breaks before "Date" at the latest, never between the date and its
+// time, wherever the line happens to end: titles of every length around the width of a line.
+TEST(PDFReportLayout, ABScanTitleKeepsItsDateAndTimeOnOneLine)
+{
+    int wrapped = 0;
+    for (int pad = 0; pad < 160; pad += 2) {
+        const std::string title = "[ZEL-ORBI.321] B" + std::string(static_cast<std::size_t>(pad), 'x') + " : 100 Points, Units mm, PX-05 Probe, SE Mode, Minimum 9.00, Date 05-Mar-24 15:30";
+        PDFReport r;
+        r.CreateDocument("Titles", "");
+        r.CreateGraphSection();
+        r.CreateNewBScanGroup("");
+        r.AddBScanGraph(title, 10.0, 12.5, 9.0, 0, std::vector<double>(50, 9.0));
+        pdftest::RecordingDevice dev;
+        QPainter p(&dev);
+        r.Render(p, [&] { return dev.newPage(); });
+        p.end();
+        SCOPED_TRACE(title);
+        QStringList lines;
+        for (const auto &page : dev.engine.items)
+            for (const auto &item : page)
+                if (item.text.contains(QLatin1String("05-Mar-24")) || item.text.contains(QLatin1String("15:30")) ||
+                    item.text.contains(QLatin1String("Minimum")))
+                    lines << item.text;
+        const QStringList withDate = lines.filter(QLatin1String("05-Mar-24"));
+        ASSERT_EQ(withDate.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(withDate.front().contains(QLatin1String("15:30"))) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(withDate.front().contains(QLatin1String("Date"))) << lines.join(QLatin1Char('|')).toStdString();
+        if (!withDate.front().contains(QLatin1String("Minimum"))) ++wrapped;
+    }
+    EXPECT_GT(wrapped, 0) << "no title wrapped near its date: the case proves nothing";
+}
+
 // A B-scan's depth axis takes in its deepest reading: a wall deeper than the stored range still
 // shows its back wall inside the plot with the wall-loss dip above it, and a range that covers
 // the readings is kept.
