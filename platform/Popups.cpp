@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <mutex>
 
@@ -37,24 +39,56 @@ QString qtFilter(const std::string &filter)
     return QStringLiteral("Files (%1);;All files (*)").arg(f);
 }
 
-// The ending a save dialog gives a name typed without one: that of the filter's first pattern
-// ("*.dat" gives "dat"), none when it has no plain ending.
-QString defaultSuffix(const std::string &filter)
+// The ending of the filter's first pattern ("*.dat" gives ".dat"); empty when it has no plain
+// ending.
+std::string saveEnding(const std::string &filter)
 {
     const std::string first = filter.substr(0, filter.find(';'));
     if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return {};
-    const std::string ext = first.substr(2);
+    const std::string ext = first.substr(1);
     if (ext.find_first_of("*?[") != std::string::npos) return {};
-    return QString::fromLocal8Bit(ext.c_str());
+    return ext;
 }
 
 QString startPath(const FilePopupRequest &r)
 {
+    // A folder that is not there (no Documents folder in this home, a survey folder since
+    // removed) would leave the dialog nowhere: it starts in the nearest folder above it instead.
     QString dir = QString::fromLocal8Bit(r.defaultFolder.c_str());
+    while (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
+        const QString up = QFileInfo(dir).path();
+        dir = up == dir ? QString() : up;
+    }
     if (!r.defaultFile.empty() && r.defaultFile.find('*') == std::string::npos)
         return dir.isEmpty() ? QString::fromLocal8Bit(r.defaultFile.c_str())
                              : dir + QLatin1Char('/') + QString::fromLocal8Bit(r.defaultFile.c_str());
     return dir;
+}
+
+// A save dialog. The name it returns ends in the filter's ending, and a file of that name is
+// asked about before it is replaced: Qt's dialog adds its default ending only to names with no
+// dot in them ("Tank 1.5" stays as typed) and asks about the name as typed, so both are done
+// here, for the name that will be written. "No" opens the dialog again on the name typed.
+QString chooseSaveFile(const FilePopupRequest &request)
+{
+    QString start = startPath(request);
+    for (;;) {
+        QFileDialog dialog(QApplication::activeWindow(), toQt(request.title), start, qtFilter(request.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QString typed = dialog.selectedFiles().value(0);
+        if (typed.isEmpty()) return {};
+        const QString final = QString::fromLocal8Bit(
+            PLATFORM_WithSaveEnding(typed.toLocal8Bit().toStdString(), request.filter).c_str());
+        if (!QFileInfo::exists(final)) return final;
+        const auto answer = QMessageBox::warning(
+            QApplication::activeWindow(), toQt(request.title),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(final).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes) return final;
+        start = typed;
+    }
 }
 
 // Dialogs must run on the main thread; a call from another thread waits for it there.
@@ -125,19 +159,10 @@ public:
     {
         FileSelectResult r = FILE_NONE_SELECTED;
         onMainThread([&] {
-            QString chosen;
-            if (request.save) {
-                // The dialog adds the ending itself, so the name it asks about replacing is the
-                // name that will be written: "Plant A" typed beside "Plant A.dat" asks first.
-                QFileDialog dialog(QApplication::activeWindow(), toQt(request.title), startPath(request),
-                                   qtFilter(request.filter));
-                dialog.setAcceptMode(QFileDialog::AcceptSave);
-                dialog.setDefaultSuffix(defaultSuffix(request.filter));
-                if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles().value(0);
-            } else {
-                chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), toQt(request.title),
-                                                      startPath(request), qtFilter(request.filter));
-            }
+            QString chosen = request.save ? chooseSaveFile(request)
+                                          : QFileDialog::getOpenFileName(QApplication::activeWindow(),
+                                                                         toQt(request.title), startPath(request),
+                                                                         qtFilter(request.filter));
             if (chosen.isEmpty()) return;
             path = chosen.toLocal8Bit().toStdString();
             r = QFileInfo::exists(chosen) ? FILE_EXISTING_SELECTED : FILE_NEW_SELECTED;
@@ -259,6 +284,19 @@ FileSelectResult MultiFileSelectPopup(const FilePopupRequest &request, std::vect
 int DirSelectPopup(const std::string &defaultFolder, const std::string &title, std::string &path)
 {
     return current()->folder(defaultFolder, title, path);
+}
+
+std::string PLATFORM_WithSaveEnding(const std::string &path, const std::string &filter)
+{
+    const std::string ending = saveEnding(filter);
+    if (ending.empty()) return path;
+    const bool has = path.size() >= ending.size() &&
+                     std::equal(ending.begin(), ending.end(), path.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                                [](char a, char b) {
+                                    return std::tolower(static_cast<unsigned char>(a)) ==
+                                           std::tolower(static_cast<unsigned char>(b));
+                                });
+    return has ? path : path + ending;
 }
 
 } // namespace platform

@@ -62,4 +62,9 @@ FileSelectResult MultiFileSelectPopup(const FilePopupRequest &request,
                                       std::vector<std::string> &paths);
 int DirSelectPopup(const std::string &defaultFolder, const std::string &title, std::string &path);
 
+// The name a save dialog writes for the name the user chose: it ends in the ending of the
+// filter's first pattern ("*.csv" gives ".csv"), added unless it is there already (in any case).
+// A filter with no plain ending leaves the name as it is.
+std::string PLATFORM_WithSaveEnding(const std::string &path, const std::string &filter);
+
 } // namespace platform

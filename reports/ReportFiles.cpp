@@ -2,7 +2,6 @@
 
 #include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
-#include "data/StringUtils.h"
 #include "data/TsrError.h"
 #include "platform/Popups.h"
 
@@ -23,8 +22,7 @@ std::string ChooseSaveFile(const char *title, const char *extension, const std::
     std::string path;
     if (platform::FileSelectPopup(request, path) == platform::FILE_NONE_SELECTED || path.empty()) return {};
     // The dialog offers only files of this ending.
-    if (!STRING_EndsWithNoCase(path.c_str(), ending.c_str())) path += ending;
-    return path;
+    return platform::PLATFORM_WithSaveEnding(path, request.filter);
 }
 
 std::string RecordNamePart(const char *recordName, int position, std::set<std::string> &used)
