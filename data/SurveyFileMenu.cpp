@@ -4,6 +4,7 @@
 #include "data/AppSettings.h"
 #include "data/MyFileUtils.h"
 #include "data/SurveyFile.h"
+#include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "data/UiHooks.h"
 #include "platform/ByteIO.h"
@@ -11,6 +12,7 @@
 #include "platform/Cursor.h"
 #include "platform/Popups.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -34,31 +36,42 @@ platform::FilePopupRequest surveyFileRequest(const char *title, bool save)
     return r;
 }
 
-// A save dialog restricted to "*.dat" adds the extension the user left off.
-std::string withDatExtension(std::string path)
-{
-    const std::string name = MYFILEUTILS_ExtractFilename(path.c_str());
-    if (name.find('.') == std::string::npos) path += ".dat";
-    return path;
-}
-
 void unableToSave() { platform::MessagePopup("Save Survey", "Unable to save the survey file."); }
+
+// How many of the gauge's readings had been placed when the user last said what becomes of the
+// survey in memory (saved it, or chose to drop it).
+std::uint64_t gPlacedAtAnswer = 0;
+
+// Before the survey in memory is replaced: readings that came after the user's answer (while a
+// file dialog was up, say) go into it, and the user is asked about it again. 0 to go on.
+int confirmNothingCameSinceAnswer()
+{
+    for (;;) {
+        SURVEYINSERT_PlaceWaitingNow();
+        if (SURVEYINSERT_GetPlacedCount() == gPlacedAtAnswer) return 0;
+        if (SURVEY_ConfirmDiscardUnsaved() != 0) return 1;
+    }
+}
 
 } // namespace
 
 int SURVEY_ConfirmDiscardUnsaved()
 {
-    if (!SURVEY_Get() || !SURVEY_GetNotSaved()) return 0;
-    const int choice = platform::GenericMessagePopup("Save Survey", "Current Survey is unsaved",
-                                                     {"Save", "Discard", "Cancel"}, 0, 0);
-    if (choice == 1) return SURVEY_SaveSurvey() == SURVEY_SAVE_DONE ? 0 : 1;
-    if (choice == 2) return 0;
-    return 1;
+    // The question is about everything the gauge has sent so far.
+    SURVEYINSERT_PlaceWaitingNow();
+    if (SURVEY_Get() && SURVEY_GetNotSaved()) {
+        const int choice = platform::GenericMessagePopup("Save Survey", "Current Survey is unsaved",
+                                                         {"Save", "Discard", "Cancel"}, 0, 0);
+        if (choice == 1 && SURVEY_SaveSurvey() != SURVEY_SAVE_DONE) return 1;
+        if (choice != 1 && choice != 2) return 1;
+    }
+    gPlacedAtAnswer = SURVEYINSERT_GetPlacedCount();
+    return 0;
 }
 
 int SURVEY_NewSurvey()
 {
-    if (SURVEY_ConfirmDiscardUnsaved() != 0) return SURVEY_SAVE_CANCELLED;
+    if (SURVEY_ConfirmDiscardUnsaved() != 0 || confirmNothingCameSinceAnswer() != 0) return SURVEY_SAVE_CANCELLED;
     SURVEY_SurveyDestroy();
     SurveyInfo info{};
     platform::copyText(info.title, "UTM Thickness Survey");
@@ -79,6 +92,7 @@ int SURVEY_OpenSurvey()
     std::string path;
     if (platform::FileSelectPopup(surveyFileRequest("Open Survey", false), path) == platform::FILE_NONE_SELECTED)
         return 1;
+    if (confirmNothingCameSinceAnswer() != 0) return 1;
     LogPrintf("Open Survey [%s]", path.c_str());
     APPSETTINGS_SaveSurveyPath(MYFILEUTILS_ExtractPath(path.c_str()));
     int result = 0;
@@ -108,6 +122,8 @@ int SURVEY_SaveSurvey()
     if (!survey) return SURVEY_SAVE_FAILED;
     const SurveyInfo &info = survey->info;
     if (std::strlen(info.filename) > 4 && info.path[0]) {
+        // The file holds everything the gauge has sent so far.
+        SURVEYINSERT_PlaceWaitingNow();
         const std::string full = std::string(info.path) + "/" + info.filename;
         int result = SURVEY_SAVE_DONE;
         if (SURVEYFILE_SaveToFile(survey, full.c_str()) != 0) {
@@ -127,7 +143,9 @@ int SURVEY_SaveSurveyAs()
     std::string path;
     if (platform::FileSelectPopup(surveyFileRequest("Save Survey", true), path) == platform::FILE_NONE_SELECTED)
         return SURVEY_SAVE_CANCELLED;
-    path = withDatExtension(path);
+    path = platform::PLATFORM_WithSaveEnding(path, "*.dat");
+    // What the gauge sent while the dialog was up goes into the file too.
+    SURVEYINSERT_PlaceWaitingNow();
     const std::string folder = MYFILEUTILS_ExtractPath(path.c_str());
     APPSETTINGS_SaveSurveyPath(folder.c_str());
     int result = SURVEY_SAVE_DONE;

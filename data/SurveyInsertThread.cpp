@@ -18,10 +18,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -73,13 +75,103 @@ std::mutex gStrayMutex;
 QObject *gMainContext = nullptr;  // lives in the thread that started the insert thread
 bool gStrayRetryPending = false;  // main thread only
 constexpr int kStrayRetryMs = 100;
-// Records placed for such objects wait to be sorted until their run is over: the objects after a
-// record go into the last record, which a sort by date could make another (the user's newest).
-// The run is over when no more have come for a while, or when a transfer starts. Guarded by
-// gStrayMutex.
-bool gStraySortPending = false;
-std::atomic<int> gStrayRunQuietMs{5000};
-QTimer *gStrayRunTimer = nullptr;  // main thread only; a child of gMainContext
+// Changes made to the survey by objects that came with no transfer running (objects placed and
+// records made for them), since the program started.
+std::atomic<std::uint64_t> gStrayChanges{0};
+// Objects written and not yet taken by the insert thread (placed, or kept for the main thread).
+std::atomic<int> gInFlight{0};
+std::function<void()> gInputFlush;  // main thread only
+
+// Records and B-scans known by their producer's key, so that the points written after them find
+// them wherever a sort by date has put them. Each holds its header, without its lists, to make
+// it again should it leave the survey while the gauge still sends its points. Only the last few
+// are kept: a gauge's points follow the header just before them. Guarded by gStrayMutex.
+struct Owner {
+    std::uint64_t key = 0;
+    std::weak_ptr<void> list;  // the record's point list, or the B-scan's reading list
+    std::variant<SurveyGroup, SurveyBScan> header;
+};
+std::deque<Owner> gOwners;
+constexpr std::size_t kOwnersKept = 16;
+std::atomic<std::uint64_t> gNextOwnerKey{1};
+
+// What one placement did beyond the objects themselves.
+struct Placement {
+    int recordsMade = 0;
+};
+
+Owner *findOwner(std::uint64_t key)
+{
+    if (key == 0) return nullptr;
+    for (Owner &o : gOwners)
+        if (o.key == key) return &o;
+    return nullptr;
+}
+
+void remember(std::uint64_t key, const std::shared_ptr<void> &list, std::variant<SurveyGroup, SurveyBScan> header)
+{
+    if (key == 0) return;
+    std::visit([](auto &h) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(h)>, SurveyGroup>) {
+            h.mpoints.reset();
+            h.userFields.reset();
+        } else {
+            h.points.reset();
+        }
+    }, header);
+    if (Owner *o = findOwner(key)) {
+        o->list = list;
+        o->header = std::move(header);
+        return;
+    }
+    gOwners.push_back({key, list, std::move(header)});
+    if (gOwners.size() > kOwnersKept) gOwners.pop_front();
+}
+
+// The position of the record known by `key`; 0 when no such record is known (the caller then
+// takes the last one). A record that has left the survey (deleted, or another survey opened)
+// while the gauge still sends its points is made again from its header, so they neither get
+// lost nor go into a record that is not theirs.
+int recordFor(std::uint64_t key, Placement &placement)
+{
+    Owner *o = findOwner(key);
+    if (!o || !std::holds_alternative<SurveyGroup>(o->header)) return 0;
+    const Survey *s = SURVEY_Get();
+    if (!s) return 0;
+    if (const std::shared_ptr<void> list = o->list.lock()) {
+        for (std::size_t i = 0; i < s->groups.size(); ++i)
+            if (static_cast<const void *>(s->groups[i].mpoints.get()) == list.get()) return static_cast<int>(i) + 1;
+    }
+    SurveyGroup g = std::get<SurveyGroup>(o->header);
+    if (SURVEY_GroupInsert(&g) != TSR_ERR_NONE) return 0;
+    o->list = g.mpoints;
+    ++placement.recordsMade;
+    LogPrintf("Survey Insert: record %s is no longer in the survey; it is made again for the points the gauge "
+              "still sends for it",
+              g.name);
+    return SURVEY_GetNumberOfGroups();
+}
+
+// The reading list of the B-scan known by `key`, made again when it has left the survey; null
+// when no such B-scan is known.
+ListHandle<Measurement> bscanFor(std::uint64_t key)
+{
+    Owner *o = findOwner(key);
+    if (!o || !std::holds_alternative<SurveyBScan>(o->header)) return nullptr;
+    const Survey *s = SURVEY_Get();
+    if (!s) return nullptr;
+    if (const std::shared_ptr<void> list = o->list.lock()) {
+        for (const SurveyBScan &b : s->bscans)
+            if (static_cast<const void *>(b.points.get()) == list.get()) return b.points;
+    }
+    SurveyBScan b = std::get<SurveyBScan>(o->header);
+    if (SURVEY_BScanInsert(&b) != TSR_ERR_NONE) return nullptr;
+    o->list = b.points;
+    LogPrintf("Survey Insert: B-scan %s is no longer in the survey; it is made again for the readings the gauge "
+              "still sends for it",
+              b.name);
+    return b.points;
+}
 
 // As a transfer leaves the survey: the last record's points in order, the records by date.
 void sortPlacedRecords(bool records)
@@ -105,67 +197,6 @@ void endTransfer(bool records)
     gState = 0;
 }
 
-bool insert(SurveyInsertItem &item)
-{
-    switch (item.eType) {
-    case SURVEYINSERT_GROUP: {
-        auto *g = std::get_if<SurveyGroup>(&item.object);
-        if (!g) return false;
-        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::GROUP (%s)\r\n", g->name);
-        g->mpoints = nullptr;
-        return SURVEY_GroupInsert(g) == TSR_ERR_NONE;
-    }
-    case SURVEYINSERT_MPOINT: {
-        auto *p = std::get_if<SurveyMPoint>(&item.object);
-        if (!p) return false;
-        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::MPOINT (%s)\r\n", p->name);
-        int last = 0;
-        SurveyGroup g{};
-        if (SURVEY_GetLastGroupIndex(&last) != TSR_ERR_NONE || last < 1) {
-            platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::Error Group Index not Found! \r\n");
-            return false;
-        }
-        if (SURVEY_GetGroupByIndex(&g, last) != TSR_ERR_NONE) {
-            platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::Error Group Object Not Found! \r\n");
-            return false;
-        }
-        if (!g.mpoints || g.mpoints->empty()) {
-            // The record takes its limits from its first reading.
-            g.refThickness = p->measurement.refThickness;
-            g.minThickness = p->measurement.minThickness;
-            SURVEY_ReplaceGroupByIndex(&g, last);
-        }
-        return SURVEY_GroupMPointInsert(p) == TSR_ERR_NONE;
-    }
-    case SURVEYINSERT_USERFIELD: {
-        auto *f = std::get_if<SurveyUserField>(&item.object);
-        if (!f) return false;
-        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::USERFIELD (%s)\r\n", f->name);
-        return SURVEY_UserFieldInsert(f) == TSR_ERR_NONE;
-    }
-    case SURVEYINSERT_BSCAN: {
-        auto *b = std::get_if<SurveyBScan>(&item.object);
-        if (!b) return false;
-        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::BSCAN (%s)\r\n", b->name);
-        b->points = nullptr;
-        return SURVEY_BScanInsert(b) == TSR_ERR_NONE;
-    }
-    case SURVEYINSERT_BSCAN_MPOINT: {
-        auto *m = std::get_if<Measurement>(&item.object);
-        if (!m) return false;
-        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::BSCAN MPOINT\r\n");
-        SurveyBScan b{};
-        if (SURVEY_GetLastBScan(&b) != TSR_ERR_NONE) {
-            platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::Error BScan Not Found! \r\n");
-            return false;
-        }
-        return SURVEY_BScanMPointInsert(b.points, m) == TSR_ERR_NONE;
-    }
-    default:
-        return false;
-    }
-}
-
 // A record for readings that find none in the survey. A gauge's own record number names it when
 // the gauge gave one.
 bool makeRecordFor(const SurveyInsertItem &item)
@@ -186,30 +217,114 @@ bool makeRecordFor(const SurveyInsertItem &item)
     return SURVEY_GroupInsert(&g) == TSR_ERR_NONE;
 }
 
-// Places objects that came with no transfer running, as a transfer would: points and user
-// fields into the last record (a new one when the survey has none), B-scan readings into the
-// last B-scan. Called with gStrayMutex held, by the one thread that has the survey.
-void placeStraysLocked()
+// The record a point or user field goes into: the one its key names, else the last one; with
+// `orMake`, a new one when the survey has none. 0 when there is none.
+int targetRecord(const SurveyInsertItem &item, bool orMake, Placement &placement)
+{
+    if (const int keyed = recordFor(item.ownerKey, placement)) return keyed;
+    int last = 0;
+    if (SURVEY_GetLastGroupIndex(&last) == TSR_ERR_NONE && last >= 1) return last;
+    if (orMake && makeRecordFor(item)) {
+        ++placement.recordsMade;
+        return SURVEY_GetNumberOfGroups();
+    }
+    platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::Error Group Index not Found! \r\n");
+    return 0;
+}
+
+// Places one object. `orMake`: a point or user field that finds no record gets a new one.
+// Called by the one thread that has the survey, with gStrayMutex held.
+bool insert(SurveyInsertItem &item, bool orMake, Placement &placement)
+{
+    switch (item.eType) {
+    case SURVEYINSERT_GROUP: {
+        auto *g = std::get_if<SurveyGroup>(&item.object);
+        if (!g) return false;
+        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::GROUP (%s)\r\n", g->name);
+        g->mpoints = nullptr;
+        if (SURVEY_GroupInsert(g) != TSR_ERR_NONE) return false;
+        remember(item.ownerKey, g->mpoints, *g);
+        return true;
+    }
+    case SURVEYINSERT_MPOINT: {
+        auto *p = std::get_if<SurveyMPoint>(&item.object);
+        if (!p) return false;
+        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::MPOINT (%s)\r\n", p->name);
+        const int target = targetRecord(item, orMake, placement);
+        SurveyGroup g{};
+        if (target < 1) return false;
+        if (SURVEY_GetGroupByIndex(&g, target) != TSR_ERR_NONE) {
+            platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::Error Group Object Not Found! \r\n");
+            return false;
+        }
+        if (!g.mpoints || g.mpoints->empty()) {
+            // The record takes its limits from its first reading.
+            g.refThickness = p->measurement.refThickness;
+            g.minThickness = p->measurement.minThickness;
+            SURVEY_ReplaceGroupByIndex(&g, target);
+        }
+        return SURVEY_GroupSpecificMPointInsert(target, p) == TSR_ERR_NONE;
+    }
+    case SURVEYINSERT_USERFIELD: {
+        auto *f = std::get_if<SurveyUserField>(&item.object);
+        if (!f) return false;
+        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::USERFIELD (%s)\r\n", f->name);
+        const int target = targetRecord(item, orMake, placement);
+        return target >= 1 && SURVEY_GroupSpecificUserFieldInsert(target, f) == TSR_ERR_NONE;
+    }
+    case SURVEYINSERT_BSCAN: {
+        auto *b = std::get_if<SurveyBScan>(&item.object);
+        if (!b) return false;
+        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::BSCAN (%s)\r\n", b->name);
+        b->points = nullptr;
+        if (SURVEY_BScanInsert(b) != TSR_ERR_NONE) return false;
+        remember(item.ownerKey, b->points, *b);
+        return true;
+    }
+    case SURVEYINSERT_BSCAN_MPOINT: {
+        auto *m = std::get_if<Measurement>(&item.object);
+        if (!m) return false;
+        platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::BSCAN MPOINT\r\n");
+        ListHandle<Measurement> points = bscanFor(item.ownerKey);
+        if (!points) {
+            SurveyBScan b{};
+            if (SURVEY_GetLastBScan(&b) != TSR_ERR_NONE) {
+                platform::PLATFORM_DebugPrintf("SURVEYINSERT_cbNewDataObject::Error BScan Not Found! \r\n");
+                return false;
+            }
+            points = b.points;
+        }
+        return SURVEY_BScanMPointInsert(points, m) == TSR_ERR_NONE;
+    }
+    default:
+        return false;
+    }
+}
+
+// Places objects that came with no transfer running, as a transfer would, and sorts the records
+// by date when it made any (their points find them by key wherever the sort puts them). Called
+// with gStrayMutex held, by the one thread that has the survey. Returns the objects placed.
+int placeStraysLocked()
 {
     std::vector<SurveyInsertItem> items;
     SurveyInsertItem waiting;
     while (gStrays && gStrays->tryRead(waiting)) items.push_back(std::move(waiting));
-    if (items.empty()) return;
-    int placed = 0, records = 0, notPlaced = 0;
+    if (items.empty()) return 0;
+    int placed = 0, notPlaced = 0;
+    Placement placement;
     for (SurveyInsertItem &item : items) {
-        const bool partOfRecord = item.eType == SURVEYINSERT_MPOINT || item.eType == SURVEYINSERT_USERFIELD;
-        if (partOfRecord && SURVEY_GetNumberOfGroups() == 0) {
-            if (makeRecordFor(item)) ++records;
-        }
-        if (insert(item)) {
+        if (insert(item, true, placement)) {
             ++placed;
-            if (item.eType == SURVEYINSERT_GROUP) ++records;
+            if (item.eType == SURVEYINSERT_GROUP) ++placement.recordsMade;
         } else {
             ++notPlaced;
         }
     }
-    if (records > 0) gStraySortPending = true;
-    DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
+    gStrayChanges += static_cast<std::uint64_t>(placed + placement.recordsMade);
+    if (placement.recordsMade > 0)
+        sortPlacedRecords(true);
+    else
+        DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);
     if (placed > 0)
         LogPrintf("Survey Insert: %d %s the gauge sent with no transfer running %s added", placed,
                   placed == 1 ? "object" : "objects", placed == 1 ? "was" : "were");
@@ -217,15 +332,7 @@ void placeStraysLocked()
         LogPrintf("Survey Insert: %d objects the gauge sent with no transfer running had nothing to go into "
                   "(B-scan readings without a B-scan); not added",
                   notPlaced);
-}
-
-// Ends a run of objects that came with no transfer running, as a transfer ends: the records it
-// made take their place by date. Called with gStrayMutex held, by the thread that has the survey.
-void endStrayRunLocked()
-{
-    if (!gStraySortPending) return;
-    gStraySortPending = false;
-    sortPlacedRecords(true);
+    return placed;
 }
 
 // Whether the main thread holds nothing of the survey: not inside a dialog, a report or any
@@ -251,22 +358,6 @@ void placeStraysOnMainThread()
     }
     std::lock_guard lock(gStrayMutex);
     placeStraysLocked();
-    // Every placement restarts the wait for the run's end.
-    if (gStraySortPending && gStrayRunTimer) gStrayRunTimer->start(gStrayRunQuietMs.load());
-}
-
-// Main thread, when no object has come for a while: the run is over.
-void endStrayRunOnMainThread()
-{
-    if (!mainThreadIsFree()) {
-        gStrayRunTimer->start(kStrayRetryMs);
-        return;
-    }
-    std::lock_guard lock(gStrayMutex);
-    // Objects that came meanwhile are placed first; their own placement would restart the wait,
-    // but they are the run's last.
-    placeStraysLocked();
-    endStrayRunLocked();
 }
 
 // Insert thread: an object with no transfer to belong to waits for the main thread.
@@ -284,11 +375,9 @@ void applyMessage(int message)
     switch (message) {
     case SURVEYINSERT_MSG_RECORD_STARTED:
     case SURVEYINSERT_MSG_BSCAN_STARTED: {
-        // The survey is this thread's from here on: what came before the transfer goes in first,
-        // and ends its run.
+        // The survey is this thread's from here on: what came before the transfer goes in first.
         std::lock_guard lock(gStrayMutex);
         placeStraysLocked();
-        endStrayRunLocked();
         gState = message;
         break;
     }
@@ -326,6 +415,24 @@ bool readWithin20ms(Entry &entry)
     }
 }
 
+void takeObject(SurveyInsertItem &item)
+{
+    if (item.eType < 1 || item.eType > 5 || std::holds_alternative<std::monostate>(item.object)) return;
+    if (gState == 0) {
+        keepStray(std::move(item));
+        return;
+    }
+    // An object marks its kind of transfer as running.
+    gState = item.eType <= SURVEYINSERT_USERFIELD ? SURVEYINSERT_MSG_RECORD_STARTED : SURVEYINSERT_MSG_BSCAN_STARTED;
+    // The main thread places nothing while a transfer runs; the lock guards the keys of records.
+    std::lock_guard lock(gStrayMutex);
+    Placement placement;
+    if (insert(item, false, placement))
+        ++gPlaced;
+    else
+        ++gLost;
+}
+
 void cbDrain()
 {
     gPlaced = 0;
@@ -338,18 +445,9 @@ void cbDrain()
             --gMessagesWaiting;
             continue;
         }
-        SurveyInsertItem &item = e.item;
-        if (item.eType < 1 || item.eType > 5 || std::holds_alternative<std::monostate>(item.object)) continue;
-        if (gState == 0) {
-            keepStray(std::move(item));
-            continue;
-        }
-        // An object marks its kind of transfer as running.
-        gState = item.eType <= SURVEYINSERT_USERFIELD ? SURVEYINSERT_MSG_RECORD_STARTED : SURVEYINSERT_MSG_BSCAN_STARTED;
-        if (insert(item))
-            ++gPlaced;
-        else
-            ++gLost;
+        takeObject(e.item);
+        // Counted down once the object is placed or kept: a flush waiting for it finds it there.
+        --gInFlight;
     }
 }
 
@@ -394,10 +492,7 @@ int SURVEYINSERT_Init()
     }
     gMainContext = new QObject();
     gStrayRetryPending = false;
-    gStraySortPending = false;
-    gStrayRunTimer = new QTimer(gMainContext);
-    gStrayRunTimer->setSingleShot(true);
-    QObject::connect(gStrayRunTimer, &QTimer::timeout, gMainContext, endStrayRunOnMainThread);
+    gInFlight = 0;
     gStrays->installCallback(gMainContext, placeStraysOnMainThread);
     gThread->setObjectName(QStringLiteral("SurveyInsert"));
     gContext = new QObject();
@@ -427,9 +522,12 @@ int SURVEYINSERT_Destroy()
     gState = 0;
     gMessagesWaiting = 0;
     gStrays->uninstallCallback();
-    delete gMainContext;  // and its timer
+    delete gMainContext;
     gMainContext = nullptr;
-    gStrayRunTimer = nullptr;
+    {
+        std::lock_guard lock(gStrayMutex);
+        gOwners.clear();
+    }
     if (const std::size_t left = gStrays->count())
         LogPrintf("Survey Insert: %zu objects the gauge sent with no transfer running came too late to be added", left);
     gStrays.reset();
@@ -452,7 +550,9 @@ int SURVEYINSERT_WriteObject(const SurveyInsertItem *item)
     }
     Entry e;
     e.item = *item;
+    ++gInFlight;
     const bool ok = !gSimulateFull && gQueue->write(std::move(e));
+    if (!ok) --gInFlight;
     if (item->eType == SURVEYINSERT_GROUP) gGroupRefused = !ok;
     if (item->eType == SURVEYINSERT_BSCAN) gBScanRefused = !ok;
     if (!ok) {
@@ -528,4 +628,22 @@ bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds)
 std::uint32_t SURVEYINSERT_GetLostCount() { return gLost.load(); }
 
 void SURVEYINSERT_SimulateFullQueue(bool full) { gSimulateFull = full; }
-void SURVEYINSERT_SetStrayRunQuietMs(int ms) { gStrayRunQuietMs = ms > 0 ? ms : 5000; }
+std::uint64_t SURVEYINSERT_NewOwnerKey() { return gNextOwnerKey++; }
+
+int SURVEYINSERT_PlaceWaitingNow()
+{
+    if (!gRunning || !gStrays) return 0;
+    if (gInputFlush) gInputFlush();
+    // What was written has been taken by the insert thread within a few milliseconds; a thread
+    // that is somehow stuck costs this wait once, not the survey.
+    QElapsedTimer waited;
+    waited.start();
+    while (gInFlight.load() > 0 && waited.elapsed() < 2000) std::this_thread::sleep_for(1ms);
+    if (!mainThreadIsFree()) return 0;
+    std::lock_guard lock(gStrayMutex);
+    return placeStraysLocked();
+}
+
+std::uint64_t SURVEYINSERT_GetPlacedCount() { return gStrayChanges.load(); }
+
+void SURVEYINSERT_SetGaugeInputFlush(std::function<void()> flush) { gInputFlush = std::move(flush); }

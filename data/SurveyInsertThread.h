@@ -11,13 +11,19 @@
 //
 // Objects written with no transfer running (a gauge streaming stored readings unasked, the rest of
 // a stream after its panel timed out) are kept: the main thread adds them once it is at rest (no
-// dialog or report open), or the next transfer adds them before its own objects; points and user
-// fields go into the last record, or into a new one when the survey has none. The views refresh
+// dialog or report open), or the next transfer adds them before its own objects, or the survey
+// file commands add them before the survey is written, asked about or replaced. The views refresh
 // and the log says how many came.
+//
+// Points and user fields belong to the record whose header came before them, and B-scan readings
+// to their B-scan: a producer tags the record (or B-scan) it writes with a key and its points with
+// the same key, and they follow that record wherever a sort by date has put it. Untagged ones go
+// into the last record (last B-scan), or into a new record when the survey has none.
 
 #include "data/Surveys.h"
 
 #include <cstdint>
+#include <functional>
 #include <variant>
 
 enum SurveyInsertType : std::int32_t {
@@ -45,7 +51,12 @@ struct SurveyInsertItem {
     // The gauge's number of the record a point belongs to (0: none given): it names the record
     // made for points that arrive with no transfer running and find no record in the survey.
     std::uint32_t gaugeRecordNumber = 0;
+    // On a record or B-scan: the key it is known by (0: none). On a point, user field or B-scan
+    // reading: the key of the record or B-scan it belongs to (0: the last one).
+    std::uint64_t ownerKey = 0;
 };
+// A key no record or B-scan has had before.
+std::uint64_t SURVEYINSERT_NewOwnerKey();
 SurveyInsertItem SURVEYINSERT_MakeItem(const SurveyGroup &g);
 SurveyInsertItem SURVEYINSERT_MakeItem(const SurveyMPoint &p);
 SurveyInsertItem SURVEYINSERT_MakeItem(const SurveyUserField &f);
@@ -84,6 +95,16 @@ bool SURVEYINSERT_WaitUntilReady(double timeoutSeconds);
 std::uint32_t SURVEYINSERT_GetLostCount();
 // Makes every object write fail as if the queue were full (tests of the producers' paths).
 void SURVEYINSERT_SimulateFullQueue(bool full);
-// How long no object may have come, outside a transfer, before the records they made are sorted
-// by date (5 s; tests shorten it).
-void SURVEYINSERT_SetStrayRunQuietMs(int ms);
+
+// Main thread, before the survey is written, asked about or replaced: brings in everything the
+// gauge has sent so far that no transfer is placing (frames received and not yet decoded first,
+// through the flush below). Does nothing while a transfer runs or a dialog holds the survey.
+// Returns the number of objects placed.
+int SURVEYINSERT_PlaceWaitingNow();
+// How many objects the gauge sent with no transfer running have been placed since the program
+// started. A flow that asked the user about the survey compares it before it replaces the
+// survey: a change means readings came after the answer.
+std::uint64_t SURVEYINSERT_GetPlacedCount();
+// Installed by the program: waits until the frames received so far are decoded (their objects
+// written here). Without one, only objects already written are brought in.
+void SURVEYINSERT_SetGaugeInputFlush(std::function<void()> flush);

@@ -193,6 +193,15 @@ int SURVEY_DeleteGroupByIndex(int index)
     return TSR_ERR_NONE;
 }
 
+static int insertUserField(SurveyGroup *g, SurveyUserField *field)
+{
+    if (!g->userFields) g->userFields = std::make_shared<std::vector<SurveyUserField>>();
+    field->lSize = SURVEYUSERFIELD_LSIZE;
+    g->userFields->push_back(*field);
+    markChanged(TOUCHED_RECORDS);
+    return TSR_ERR_NONE;
+}
+
 int SURVEY_UserFieldInsert(SurveyUserField *field)
 {
     SurveyGroup *g = groupAt(END_OF_LIST);
@@ -200,11 +209,14 @@ int SURVEY_UserFieldInsert(SurveyUserField *field)
         platform::PLATFORM_DebugPrintf("SURVEY_UserFieldInsert ERROR");
         return TSR_ERR_INVALID_OBJECT;
     }
-    if (!g->userFields) g->userFields = std::make_shared<std::vector<SurveyUserField>>();
-    field->lSize = SURVEYUSERFIELD_LSIZE;
-    g->userFields->push_back(*field);
-    markChanged(TOUCHED_RECORDS);
-    return TSR_ERR_NONE;
+    return insertUserField(g, field);
+}
+
+int SURVEY_GroupSpecificUserFieldInsert(int recordIndex, SurveyUserField *field)
+{
+    SurveyGroup *g = recordIndex >= 1 ? groupAt(recordIndex) : nullptr;
+    if (!g || !field) return TSR_ERR_INVALID_OBJECT;
+    return insertUserField(g, field);
 }
 
 static int insertPoint(SurveyGroup *g, SurveyMPoint *point)

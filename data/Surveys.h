@@ -181,6 +181,7 @@ int SURVEY_GetLastGroupIndex(int *index);
 int SURVEY_ReplaceGroupByIndex(const SurveyGroup *src, int index);
 int SURVEY_DeleteGroupByIndex(int index);
 int SURVEY_UserFieldInsert(SurveyUserField *field);
+int SURVEY_GroupSpecificUserFieldInsert(int recordIndex, SurveyUserField *field);
 
 // Points of records.
 int SURVEY_GroupMPointInsert(SurveyMPoint *point);

@@ -10,12 +10,15 @@
 #include "link/SerialComsThread.h"
 #include "link/TessaraFTC.h"
 #include "link/TxCommandControl.h"
+#include "platform/EventLoop.h"
 #include "platform/ThreadHints.h"
 
 #include <QObject>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -31,6 +34,8 @@ constexpr int kRxWaitMs = 100;
 std::unique_ptr<QThread> gRxThread;
 std::atomic<int> gRxThreadExists{0};
 std::atomic<int> gRxStop{0};
+// Set while the receive-dispatch thread may hold a message it has taken and not yet decoded.
+std::atomic<int> gRxBusy{0};
 
 linkq::LinkQueue<std::int32_t> gDisconnectQueue;
 bool gTearingDown = false;  // main thread only
@@ -56,10 +61,21 @@ void Connection_RxThread(std::int32_t gaugeType, std::promise<int> &created)
     if (rc != TSR_ERR_NONE) gRxStop = 1;
     created.set_value(rc);
     while (!gRxStop.load()) {
-        if (Connection_RxMessageQueue_WaitForMessage(kRxWaitMs)) RXMSGHANDLER_cbMessageReceived(gaugeType);
+        if (Connection_RxMessageQueue_WaitForMessage(kRxWaitMs)) {
+            // Busy before the read, so a flush never sees an empty queue and an idle thread
+            // while a message is between the two.
+            gRxBusy = 1;
+            RXMSGHANDLER_cbMessageReceived(gaugeType);
+            gRxBusy = 0;
+        }
     }
     // A queue this thread did not create belongs to someone else.
-    if (rc == TSR_ERR_NONE) Connection_DiscardRxQueue();
+    if (rc == TSR_ERR_NONE) {
+        // The port is closed by now: the frames that arrived before it closed are decoded, not
+        // thrown away, so the readings among them still reach the survey.
+        RXMSGHANDLER_cbMessageReceived(gaugeType);
+        Connection_DiscardRxQueue();
+    }
 }
 
 // `wake`: the thread is waiting on its own queue. Not when it could not create one: the queue
@@ -223,3 +239,24 @@ int Connection_DisconnectFromGauge()
 }
 
 int Connection_GetIsConnected() { return gRxThreadExists.load(); }
+
+bool Connection_WaitUntilReceivedDecoded(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The queue first, then the thread: a message taken between the two looks busy.
+    while (gRxThreadExists.load() && (Connection_RxMessageQueue_Count() > 0 || gRxBusy.load())) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Connection_DisconnectAndWait()
+{
+    // A disconnect already asked for may not have run yet: its threads count as connected.
+    if (PANELDATA_GetConnected() == CONNSTATE_DISCONNECTED && !Connection_GetIsConnected()) return;
+    Connection_DisconnectFromGauge();
+    // The link closes through the main thread's own queues, so the wait keeps events flowing; a
+    // gauge that never lets go costs at most 2000 passes of 10 ms.
+    platform::PLATFORM_WaitWhile([] { return Connection_GetIsConnected() != 0; }, 2000, 10);
+}

@@ -18,3 +18,9 @@ int Connection_ConnectToGauge(const ConnectionSettings *settings);
 int Connection_DisconnectFromGauge();
 // Nonzero while the receive-dispatch thread exists.
 int Connection_GetIsConnected();
+// Waits, without processing events, until every frame received so far has been decoded: true, or
+// false after `timeoutMs`. At once when there is no connection.
+bool Connection_WaitUntilReceivedDecoded(int timeoutMs);
+// Main thread: ends the connection, if there is one, and waits until it is closed, processing
+// events (at most 2000 passes of 10 ms).
+void Connection_DisconnectAndWait();

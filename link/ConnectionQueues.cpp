@@ -84,6 +84,12 @@ int Connection_RxMessageQueue_ReadMessage(RxMessage *out)
     return TSR_ERR_NONE;
 }
 
+std::size_t Connection_RxMessageQueue_Count()
+{
+    auto q = current(gRxQueue);
+    return q ? q->count() : 0;
+}
+
 bool Connection_RxMessageQueue_WaitForMessage(int ms)
 {
     auto q = current(gRxQueue);

@@ -69,6 +69,8 @@ int Connection_RxMessageQueue_ReadMessage(RxMessage *out);
 bool Connection_RxMessageQueue_WaitForMessage(int ms);
 // Wakes the reader waiting above, and makes its later waits return at once: for a stop.
 void Connection_RxMessageQueue_StopWaiting();
+// Messages waiting (0 without a queue).
+std::size_t Connection_RxMessageQueue_Count();
 
 // Connection event queue: 2 items; a write into a full queue drops the oldest waiting event.
 int Connection_CreateEventQueue(QObject *context, std::function<void()> callback);

@@ -113,16 +113,11 @@ void reportNoDataFolder()
 void shutDown(bool settingsLoaded)
 {
     if (settingsLoaded) {
-        // The link closes through the main thread's own queues, so the wait keeps events
-        // flowing; a gauge that never lets go costs at most 2000 passes of 10 ms.
-        // A disconnect already asked for may not have run yet: its threads count as connected.
-        if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED || Connection_GetIsConnected()) {
-            Connection_DisconnectFromGauge();
-            platform::PLATFORM_WaitWhile([] { return Connection_GetIsConnected() != 0; }, 2000, 10);
-        }
+        Connection_DisconnectAndWait();
         RESULTSOUTPUT_Shutdown();
         UIUpdateTSQ_Discard();
         SURVEYVIEW_Discard();
+        SURVEYINSERT_SetGaugeInputFlush({});
         SURVEYINSERT_Destroy();
         APPSETTINGS_SaveApplicationSettings();
     }
@@ -275,6 +270,9 @@ int APP_StartUp()
     MAINPANEL_SetResultsSink(RESULTSOUTPUT_SendResults);
     ResultsOutputSetup_StartOutput(gAppSettings.sResultsOutput);
     SURVEYINSERT_Init();
+    // Before the survey is written or replaced, the frames already received are decoded, so
+    // their readings go into it.
+    SURVEYINSERT_SetGaugeInputFlush([] { Connection_WaitUntilReceivedDecoded(1000); });
     SURVEY_CreateDefaultBlankSurvey();
     SURVEYVIEW_Init();
     SURVEYVIEW_SetHooks({[](SurveyGroup &g) { return SurveyGroupEdit_DisplayPanel(&g); },

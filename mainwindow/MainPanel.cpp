@@ -4,9 +4,11 @@
 #include "mainwindow/AScanGraph.h"
 #include "mainwindow/BScanGraph.h"
 #include "panels/GraphPagesUI.h"
+#include "link/Connection.h"
 #include "link/PanelData.h"
 #include "panels/MainPanelUI.h"
 #include "data/SurveyFileMenu.h"
+#include "data/SurveyInsertThread.h"
 #include "data/Surveys.h"
 #include "platform/EventLoop.h"
 #include "platform/Popups.h"
@@ -319,13 +321,32 @@ void MAINPANEL_Display()
 
 void MAINPANEL_ExitApp()
 {
-    if (SURVEY_GetNotSaved()) {
-        const int choice = platform::GenericMessagePopup("Exit Tessara", "The Survey has not been saved!",
-                                                         {"Save", "Don't Save", "Cancel"}, 1, 3);
-        // Only a survey that was written, or one the user chose to drop, lets the program end.
-        if (choice == 1 && SURVEY_SaveSurvey() != SURVEY_SAVE_DONE) return;
-        if (choice != 1 && choice != 2) return;
+    // The close box, the menu and a termination request can each come while the question below
+    // is up; one exit at a time.
+    static bool exiting = false;
+    if (exiting) return;
+    exiting = true;
+    for (;;) {
+        // The question is about everything the gauge has sent so far.
+        SURVEYINSERT_PlaceWaitingNow();
+        if (SURVEY_GetNotSaved()) {
+            const int choice = platform::GenericMessagePopup("Exit Tessara", "The Survey has not been saved!",
+                                                             {"Save", "Don't Save", "Cancel"}, 1, 3);
+            // Only a survey that was written, or one the user chose to drop, lets the program end.
+            const bool goOn = choice == 2 || (choice == 1 && SURVEY_SaveSurvey() == SURVEY_SAVE_DONE);
+            if (!goOn) {
+                exiting = false;
+                return;
+            }
+        }
+        // The program stops listening before it ends: what the gauge sent until then, and after
+        // the answer, goes into the survey and is asked about again.
+        const std::uint64_t answered = SURVEYINSERT_GetPlacedCount();
+        Connection_DisconnectAndWait();
+        SURVEYINSERT_PlaceWaitingNow();
+        if (SURVEYINSERT_GetPlacedCount() == answered) break;
     }
+    exiting = false;
     giExitApp = 1;
     platform::PLATFORM_WakeMainLoop();
 }

@@ -35,6 +35,11 @@ struct NeritDecoderState {
     familydecode::RejectLog rejects;
     std::uint32_t lastRecordNumber = 0;
     std::int32_t pointCount = 0;
+    // The record the decoder opened last and its gauge record number: points of that number
+    // carry its key until the gauge is back to statuses, so they follow that record wherever
+    // the survey's sort puts it.
+    std::uint64_t recordKey = 0;
+    std::uint32_t keyRecordNumber = 0;
 };
 
 // The two layouts: gauge type 1 (A) and gauge types 3, 9 and 11 (B).
@@ -181,8 +186,10 @@ void decodeStatus(NeritDecoderState &st, const Layout &l, const RxMessage *m, st
         const int rc = SENDTOGAUGE_SetSendAScan(255);
         if (rc != TSR_ERR_NONE) PLATFORM_DebugPrintf("%s A-scan request not sent [%d]\r\n", l.name, rc);
     }
-    // The gauge streams its records without statuses: a status after them ends the download.
+    // The gauge streams its records without statuses: a status after them ends the download, and
+    // the record it was sending.
     RXMSGHANDLER_CheckForEndOfRecordTransfer();
+    st.recordKey = 0;
 }
 
 void lose(const char *kind, std::uint32_t recordNumber)
@@ -207,11 +214,16 @@ void startRecord(NeritDecoderState &st, std::uint32_t recordNumber, const Survey
     g.gaugeInfo.gaugeType = p.gaugeInfo.gaugeType;
     g.gaugeInfo.serialNumber = st.status.sGaugeInfo.serialNumber;
     g.gaugeInfo.gaugeId = st.status.sGaugeInfo.gaugeId;
-    const SurveyInsertItem item = SURVEYINSERT_MakeItem(g);
-    if (SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE)
+    SurveyInsertItem item = SURVEYINSERT_MakeItem(g);
+    item.ownerKey = SURVEYINSERT_NewOwnerKey();
+    if (SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE) {
+        st.recordKey = item.ownerKey;
+        st.keyRecordNumber = recordNumber;
         RXMSGHANDLER_RecordTransfer_AddedHeader();
-    else
+    } else {
+        st.recordKey = 0;
         lose("record", recordNumber);
+    }
 }
 
 void decodeRecordPoint(NeritDecoderState &st, const Layout &l, const RxMessage *m, std::uint16_t id)
@@ -286,6 +298,8 @@ void decodeRecordPoint(NeritDecoderState &st, const Layout &l, const RxMessage *
 
     SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
     item.gaugeRecordNumber = recordNumber;
+    // A point of the record opened last goes into it; any other, into the survey's last record.
+    if (recordNumber == st.keyRecordNumber) item.ownerKey = st.recordKey;
     if (SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE)
         RXMSGHANDLER_RecordTransfer_AddedMPoint();
     else

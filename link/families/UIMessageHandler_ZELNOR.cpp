@@ -40,16 +40,19 @@ struct ZelnorDecoderState {
     std::int32_t lastSequence = -1;   // receive sequence of the last message; -1 before any
     familydecode::RejectLog rejects;
 
-    // The record being streamed: its header reached the insert queue in this connection.
+    // The record being streamed: its header reached the insert queue in this connection, under
+    // this key, which its user fields and points carry.
     bool haveRecord = false;
+    std::uint64_t recordKey = 0;
     bool recordLossLogged = false;
     std::int32_t recordUnits = 0;
     std::int32_t recordType = 0;
     char comments[kComments][kCommentWidth + 1] = {};
     char recordName[65] = {};
 
-    // The B-scan being streamed.
+    // The B-scan being streamed, and the key its readings carry.
     bool haveBScan = false;
+    std::uint64_t bscanKey = 0;
     bool bscanLossLogged = false;
     SurveyBScan bscan{};
     std::int32_t bscanAnnounced = 0;
@@ -333,7 +336,8 @@ void decodeRecordHeader(const RxMessage *m, std::uint16_t id)
     const std::int64_t announced = static_cast<std::int64_t>(g.dimension1) * g.dimension2;
     RXMSGHANDLER_RecordTransfer_SetNumMPoints(
         g.dimension1 >= 0 && g.dimension2 >= 0 ? static_cast<std::int32_t>(announced) : 0);
-    const SurveyInsertItem item = SURVEYINSERT_MakeItem(g);
+    SurveyInsertItem item = SURVEYINSERT_MakeItem(g);
+    item.ownerKey = gState.recordKey = SURVEYINSERT_NewOwnerKey();
     gState.haveRecord = SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE;
     if (gState.haveRecord)
         RXMSGHANDLER_RecordTransfer_AddedHeader();
@@ -361,7 +365,8 @@ void decodeUserFields(const RxMessage *m, std::uint16_t id)
         getText(c.get(), f.name, 16);
         getText(c.get(), f.value, 16);
         PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage USERFIELDS [%s : %s]\r\n", f.name, f.value);
-        const SurveyInsertItem item = SURVEYINSERT_MakeItem(f);
+        SurveyInsertItem item = SURVEYINSERT_MakeItem(f);
+        item.ownerKey = gState.recordKey;
         if (!gState.haveRecord || SURVEYINSERT_WriteObject(&item) != TSR_ERR_NONE)
             lose("user field of", gState.recordName, &gState.recordLossLogged);
     }
@@ -443,7 +448,8 @@ void decodeRecordPoint(const RxMessage *m, std::uint16_t id)
     PLATFORM_DebugPrintf("UIMH_ZELNOR_ProcessRxMessage MPOINT [%-8s] pidx=%3d rpi=%3d cn=%d rn=%d\r\n",
                          p.name, p.pointIndex, p.radialIndex, p.axis1Index, p.axis2Index);
 
-    const SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
+    SurveyInsertItem item = SURVEYINSERT_MakeItem(p);
+    item.ownerKey = gState.recordKey;
     if (gState.haveRecord && SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE)
         RXMSGHANDLER_RecordTransfer_AddedMPoint();
     else
@@ -491,7 +497,8 @@ void decodeBScanHeader(const RxMessage *m, std::uint16_t id)
     gState.bscanReceived = 0;
     gState.bscanLossLogged = false;
     RXMSGHANDLER_RecordTransfer_SetNumMPoints(std::max(b.nPoints, 0));
-    const SurveyInsertItem item = SURVEYINSERT_MakeItem(b);
+    SurveyInsertItem item = SURVEYINSERT_MakeItem(b);
+    item.ownerKey = gState.bscanKey = SURVEYINSERT_NewOwnerKey();
     gState.haveBScan = SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE;
     if (gState.haveBScan)
         RXMSGHANDLER_RecordTransfer_AddedHeader();
@@ -525,7 +532,8 @@ void decodeBScanPoints(const RxMessage *m, std::uint16_t id)
         ms.ascanSpan = SERBUFIF_GetINT32(c.get());
         getSamples(c.get(), ms, ZELNOR_POINT_SAMPLES);
         getMarkers(c.get(), ms.markers);
-        const SurveyInsertItem item = SURVEYINSERT_MakeItem(ms);
+        SurveyInsertItem item = SURVEYINSERT_MakeItem(ms);
+        item.ownerKey = gState.bscanKey;
         if (gState.haveBScan && SURVEYINSERT_WriteObject(&item) == TSR_ERR_NONE) {
             ++gState.bscanReceived;
             RXMSGHANDLER_RecordTransfer_AddedMPoint();

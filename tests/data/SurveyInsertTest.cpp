@@ -38,7 +38,6 @@ protected:
     {
         SURVEYINSERT_Destroy();
         SURVEYINSERT_SimulateFullQueue(false);
-        SURVEYINSERT_SetStrayRunQuietMs(0);
         SURVEY_SurveyDestroy();
         DATAHOOKS_Install({});
     }
@@ -200,44 +199,98 @@ TEST_F(SurveyInsert, ObjectsWithNoTransferRunningAreAddedByTheMainThreadAtRest)
     EXPECT_EQ(SURVEY_GetRevision(), revision) << "not even sorted";
 }
 
-// A gauge streams an older record of its own, unasked, one message at a time, while the survey
-// holds a newer record of the user's: the points follow their own record, never the user's, and
-// the records are sorted by date only once the run is over (no more objects for a while, or a
-// transfer starting).
-TEST_F(SurveyInsert, AnUnaskedRecordKeepsItsPointsAndIsSortedWhenItsRunIsOver)
+// A gauge's record and its points, written as the gauge sends them: the record with a key, its
+// points with the same key, in two parts with the survey at rest (and sorted) in between.
+// Whether the record came in a transfer that ended before the rest came (a watchdog giving up)
+// or unasked, and whether the user's own record is newer or older, every point follows its own
+// record and the user's record keeps only its own.
+TEST_F(SurveyInsert, PointsFollowTheirRecordWhereverTheSortPutsIt)
 {
-    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
-    write(SURVEYINSERT_MakeItem(group("mine", 2000)));
-    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
-    ASSERT_TRUE(waitReady());
-    const Survey &s = *SURVEY_Get();
-
     struct Case {
         const char *name;
-        int quietMs;
-        bool endByTransfer;
+        bool inTransfer;
+        std::uint32_t userTime;  // the gauge's record is dated 1000
     };
-    for (const Case c : {Case{"quiet", 300, false}, Case{"transfer", 60000, true}}) {
+    for (const Case c : {Case{"unasked, user's newer", false, 2000}, Case{"unasked, user's older", false, 500},
+                         Case{"transfer ended, user's newer", true, 2000},
+                         Case{"transfer ended, user's older", true, 500}}) {
         SCOPED_TRACE(c.name);
-        SURVEYINSERT_SetStrayRunQuietMs(c.quietMs);
-        const std::size_t before = s.groups.size();
-        write(SURVEYINSERT_MakeItem(group(c.name, 1000)));  // older than the user's record
-        ASSERT_TRUE(settle([&] { return s.groups.size() == before + 1; }));
-        write(SURVEYINSERT_MakeItem(point(0, 0, 0)));
-        write(SURVEYINSERT_MakeItem(point(1, 0, 0)));
-        ASSERT_TRUE(settle([&] {
-            const auto &last = s.groups.back();
-            return std::strcmp(last.name, c.name) == 0 && last.mpoints && last.mpoints->size() == 2;
-        })) << "the points went elsewhere";
-        if (c.endByTransfer) {
-            ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+        SURVEY_SurveyDestroy();
+        SurveyInfo info{};
+        SURVEY_SurveyCreate(&info);
+        SurveyGroup mine = group("mine", c.userTime);
+        ASSERT_EQ(SURVEY_GroupInsert(&mine), 0);
+        SurveyMPoint logged = point(0, 0, 0);
+        ASSERT_EQ(SURVEY_GroupMPointInsert(&logged), 0);
+
+        const std::uint64_t key = SURVEYINSERT_NewOwnerKey();
+        auto keyed = [key](SurveyInsertItem item) {
+            item.ownerKey = key;
+            return item;
+        };
+        if (c.inTransfer) ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STARTED), 0);
+        write(keyed(SURVEYINSERT_MakeItem(group("REC1", 1000))));
+        for (int i = 0; i < 3; ++i) write(keyed(SURVEYINSERT_MakeItem(point(i, 0, 0))));
+        if (c.inTransfer) {
             ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_RECORD_STOPPED), 0);
             ASSERT_TRUE(waitReady());
         }
-        ASSERT_TRUE(settle([&] { return std::strcmp(s.groups.back().name, "mine") == 0; })) << "never sorted";
-        for (const SurveyGroup &g : s.groups)
-            if (std::strcmp(g.name, "mine") == 0) EXPECT_TRUE(!g.mpoints || g.mpoints->empty());
+        const Survey &s = *SURVEY_Get();
+        ASSERT_TRUE(settle([&] {
+            return SURVEY_GetTotalMPointsInSurvey(&s) == 4;
+        }));
+        // Sorted by date: the newer of the two records is last.
+        ASSERT_STREQ(s.groups.back().name, c.userTime > 1000 ? "mine" : "REC1");
+
+        SurveyUserField field{};
+        std::strcpy(field.name, "Tank");
+        write(keyed(SURVEYINSERT_MakeItem(field)));
+        for (int i = 3; i < 6; ++i) write(keyed(SURVEYINSERT_MakeItem(point(i, 0, 0))));
+        ASSERT_TRUE(settle([&] { return SURVEY_GetTotalMPointsInSurvey(&s) == 7; }));
+        ASSERT_EQ(s.groups.size(), 2u);
+        for (const SurveyGroup &g : s.groups) {
+            SCOPED_TRACE(g.name);
+            const bool gauge = std::strcmp(g.name, "REC1") == 0;
+            EXPECT_EQ(g.mpoints->size(), gauge ? 6u : 1u);
+            EXPECT_EQ(g.userFields ? g.userFields->size() : 0u, gauge ? 1u : 0u);
+        }
     }
+}
+
+// Points whose record has left the survey (deleted by the user, or another survey opened while
+// the gauge goes on) make it again rather than go into a record that is not theirs; untagged
+// points still go into the last record.
+TEST_F(SurveyInsert, PointsOfARecordThatLeftTheSurveyMakeItAgain)
+{
+    const std::uint64_t key = SURVEYINSERT_NewOwnerKey();
+    SurveyInsertItem header = SURVEYINSERT_MakeItem(group("REC1", 1000));
+    header.ownerKey = key;
+    write(header);
+    SurveyInsertItem first = SURVEYINSERT_MakeItem(point(0, 0, 0));
+    first.ownerKey = key;
+    write(first);
+    ASSERT_TRUE(settle([] { return SURVEY_GetTotalMPointsInSurvey(SURVEY_Get()) == 1; }));
+
+    // Another survey, holding a record of its own.
+    SURVEY_SurveyDestroy();
+    SurveyInfo info{};
+    SURVEY_SurveyCreate(&info);
+    SurveyGroup other = group("LIN-001", 5000);
+    ASSERT_EQ(SURVEY_GroupInsert(&other), 0);
+    write(SURVEYINSERT_MakeItem(point(9, 0, 0)));  // no record named: the last one
+    for (int i = 1; i < 3; ++i) {
+        SurveyInsertItem p = SURVEYINSERT_MakeItem(point(i, 0, 0));
+        p.ownerKey = key;
+        write(p);
+    }
+    const Survey &s = *SURVEY_Get();
+    ASSERT_TRUE(settle([&] { return SURVEY_GetTotalMPointsInSurvey(&s) == 3; }));
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_STREQ(s.groups[0].name, "REC1");  // sorted by date: the gauge's record is older
+    EXPECT_EQ(s.groups[0].mpoints->size(), 2u);
+    EXPECT_STREQ(s.groups[1].name, "LIN-001");
+    EXPECT_EQ(s.groups[1].mpoints->size(), 1u);
+    EXPECT_NE(log().find("record REC1 is no longer in the survey"), std::string::npos);
 }
 
 // Objects still waiting for the main thread when a transfer starts go in first, ahead of the

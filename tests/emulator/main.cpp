@@ -15,6 +15,8 @@
 //   baud B     let bytes leave no faster than a B-baud line carries them (baud 0: at once)
 //   pause S    stop for S seconds in the middle of the next frame
 //   stream     (NERIT) send the stored readings now, as the gauge's own button does, unasked
+//   send NAME  (ZELNOR) send the stored record NAME now, unasked
+//   hold N S   stop sending for S seconds after N more record messages (ZELNOR) or points (NERIT)
 //   silent on|off  stop or resume sending
 //   hangup     close the line for good
 //   quit
@@ -24,6 +26,7 @@
 #include "tests/emulator/families/NeritFamily.h"
 #include "tests/emulator/families/ZelnorFamily.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +148,18 @@ int main(int argc, char **argv)
         else if (cmd == "stream") {
             if (auto *nerit = dynamic_cast<emu::NeritFamily *>(emulator.family())) nerit->streamStoredReadings();
             else std::fprintf(stderr, "stream: NERIT gauges only\n");
+        }
+        else if (cmd == "send") {
+            auto *zelnor = dynamic_cast<emu::ZelnorFamily *>(emulator.family());
+            if (!zelnor || !zelnor->sendRecordUnasked(arg)) std::fprintf(stderr, "send: no ZELNOR record %s\n", arg.c_str());
+        } else if (cmd == "hold") {
+            double seconds = 0;
+            in >> seconds;
+            const auto pause = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+            if (auto *zelnor = dynamic_cast<emu::ZelnorFamily *>(emulator.family()))
+                zelnor->pauseStreamAfterMessages(std::atoi(arg.c_str()), pause);
+            else if (auto *nerit = dynamic_cast<emu::NeritFamily *>(emulator.family()))
+                nerit->pauseAfterPoints(std::atoi(arg.c_str()), pause);
         }
         else if (cmd == "silent") emulator.setSilent(arg == "on");
         else if (cmd == "hangup") emulator.hangUp();

@@ -178,18 +178,32 @@ protected:
     }
 
     // Runs the menu command from the program's main loop with the user ending its dialog, then
-    // File > Exit, which must end the loop.
+    // File > Exit, which must end the loop. Exit lets the gauge go: the next command finds it
+    // connected again, as a program started anew would.
     void run(const Case &c, Ending ending)
     {
         SCOPED_TRACE(std::string("menu item ") + std::to_string(c.item) + ", " + c.dialogs.front() + ", " + name(ending));
+        if (gauge && PANELDATA_GetConnected() == CONNSTATE_DISCONNECTED) {
+            ghMainPanel->menuItem(23)->trigger();
+            ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
+        }
         ASSERT_TRUE(ghMainPanel->menuItem(c.item)->isEnabled());
         User user(ending, c);
         bool returned = false;
+        bool live = false;
         giExitApp = 0;
         QTimer::singleShot(0, ghMainPanel, [&] {
             ghMainPanel->menuItem(c.item)->trigger();
             returned = true;
             user.stop();
+            if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED) {
+                live = PANELDATA_GetUIMode() == UI_MODE_LIVE;
+                const std::int32_t count = PANELDATA_Get(nullptr)->lMessageCount;
+                EXPECT_TRUE(processUntil([count] { return PANELDATA_Get(nullptr)->lMessageCount > count; }))
+                    << "the readings stay frozen";
+            } else {
+                live = true;
+            }
             if (SURVEY_GetNotSaved())  // "Don't Save"
                 popups->answers.push_back(testsupport::PopupAnswer{2, {}, {}, platform::FILE_NONE_SELECTED});
             ghMainPanel->menuItem(kExitItem)->trigger();
@@ -212,12 +226,7 @@ protected:
         EXPECT_EQ(user.opened, c.dialogs);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_NE(PANELDATA_GetUIMode(), UI_MODE_HELD);
-        if (PANELDATA_GetConnected() != CONNSTATE_DISCONNECTED) {
-            EXPECT_EQ(PANELDATA_GetUIMode(), UI_MODE_LIVE);
-            const std::int32_t count = PANELDATA_Get(nullptr)->lMessageCount;
-            EXPECT_TRUE(processUntil([count] { return PANELDATA_Get(nullptr)->lMessageCount > count; }))
-                << "the readings stay frozen";
-        }
+        EXPECT_TRUE(live) << "the dialog left the readings held";
         if (c.undone) c.undone();
     }
 

@@ -41,6 +41,7 @@
 #include <cctype>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,9 @@ struct Dialog {
     const char *ending;
     std::function<void()> open;
 };
+
+// Shown by its name in test output.
+void PrintTo(const Dialog &d, std::ostream *os) { *os << d.name; }
 
 const std::vector<Dialog> &dialogs()
 {

@@ -7,6 +7,7 @@ bool ScriptedPopups::next(PopupAnswer &a)
     if (answers.empty()) return false;
     a = answers.front();
     answers.pop_front();
+    if (a.whileShown) a.whileShown();
     return true;
 }
 

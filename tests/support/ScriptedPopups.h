@@ -24,6 +24,8 @@ struct PopupAnswer {
     std::string text;                 // prompt response, file or folder path
     std::vector<std::string> paths;   // multi-file selection
     platform::FileSelectResult fileResult = platform::FILE_NONE_SELECTED;
+    // Runs while the popup is up, before it is answered: the time the user takes.
+    std::function<void()> whileShown;
 };
 
 class ScriptedPopups : public platform::PopupResponder {

@@ -83,6 +83,11 @@ void NeritFamily::streamStoredReadings()
     for (const NeritStoredRecord &r : m_records)
         for (const NeritStoredPoint &pt : r.points) m_stream.push_back(pointFrame(r.number, pt));
 }
+void NeritFamily::allowPoints(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_allowed = n < 0 ? -1 : n;
+}
 int NeritFamily::ascanRequests() const
 {
     std::lock_guard lock(m_mutex);
@@ -175,8 +180,9 @@ void NeritFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point
         std::lock_guard lock(m_mutex);
         if (!m_stream.empty()) {
             // The gauge sends its stored readings and nothing else until the last one.
-            if (now < m_resumeAt) return;
-            for (int i = 0; i < m_perTick && !m_stream.empty(); ++i) {
+            if (now < m_resumeAt || m_allowed == 0) return;
+            for (int i = 0; i < m_perTick && !m_stream.empty() && m_allowed != 0; ++i) {
+                if (m_allowed > 0) --m_allowed;
                 out.push_back(std::move(m_stream.front()));
                 m_stream.erase(m_stream.begin());
                 ++m_pointsSent;

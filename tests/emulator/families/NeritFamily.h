@@ -51,6 +51,9 @@ public:
     void pauseAfterPoints(int n, std::chrono::milliseconds pause);
     // The gauge streams its stored readings now, with no download asked for (its own button).
     void streamStoredReadings();
+    // While it streams, the gauge sends only n more points and then holds, sending nothing, until
+    // allowed more; a negative n lifts the limit.
+    void allowPoints(int n);
 
     // --- what the program did ---
     int ascanRequests() const;     // 0x8001 frames
@@ -82,6 +85,7 @@ private:
     int m_perTick = 2;
     int m_silentAfter = 0;
     int m_pauseAfter = 0;
+    int m_allowed = -1;  // points the stream may still send; -1 for no limit
     std::chrono::milliseconds m_pause{0};
     std::chrono::steady_clock::time_point m_resumeAt{};
     bool m_ascanWanted = false;

@@ -257,6 +257,23 @@ void ZelnorFamily::giveUpUnansweredAfter(std::chrono::milliseconds wait)
     std::lock_guard lock(m_mutex);
     m_giveUp = wait;
 }
+void ZelnorFamily::pauseStreamAfterMessages(int n, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_pauseAfter = n > 0 ? m_streamSent + n : 0;
+    m_pause = pause;
+}
+bool ZelnorFamily::sendRecordUnasked(const std::string &name)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_stream.empty()) return false;
+    for (const ZelnorRecord &r : m_records)
+        if (r.name == name) {
+            m_stream = recordStream(r);
+            return true;
+        }
+    return false;
+}
 int ZelnorFamily::acknowledgements() const
 {
     std::lock_guard lock(m_mutex);
@@ -583,7 +600,7 @@ void ZelnorFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_poin
     }
     if (!m_stream.empty()) {
         // The gauge streams one message at a time and sends no status meanwhile.
-        if (m_awaitingAck || now - m_lastStreamSend < m_streamPace) return;
+        if (m_awaitingAck || now - m_lastStreamSend < m_streamPace || now < m_resumeAt) return;
         m_lastStreamSend = now;
         if (m_corruptAt > 0 && m_streamSent + 1 == m_corruptAt) emu.corruptNextFrames(1);
         emu.send(m_stream.front());
@@ -613,6 +630,10 @@ void ZelnorFamily::onFrame(GaugeEmulator &emu, const Frame &frame)
             ++m_acks;
             m_stream.erase(m_stream.begin());
             m_awaitingAck = false;
+            if (m_pauseAfter > 0 && m_streamSent >= m_pauseAfter) {
+                m_pauseAfter = 0;
+                m_resumeAt = std::chrono::steady_clock::now() + m_pause;
+            }
             if (m_endAfter > 0 && m_streamSent >= m_endAfter) {
                 m_stream.clear();
                 m_endAfter = 0;

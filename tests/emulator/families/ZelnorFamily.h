@@ -137,6 +137,12 @@ public:
     // A streamed message left unacknowledged this long makes the gauge drop the rest of the
     // stream and go back to its status (0: it waits for ever).
     void giveUpUnansweredAfter(std::chrono::milliseconds wait);
+    // Once the n-th streamed message from now is acknowledged, the gauge sends nothing at all for
+    // `pause` (an operator pausing, a shared line), then goes on with the stream.
+    void pauseStreamAfterMessages(int n, std::chrono::milliseconds pause);
+    // The gauge sends one of its records now, nobody having asked (its own send key); false when
+    // it has no record of that name or is streaming already.
+    bool sendRecordUnasked(const std::string &name);
 
     // The next n upload messages are refused ("E"), or left without any answer.
     void refuseNextUploads(int n);
@@ -192,6 +198,9 @@ private:
     int m_endAfter = 0;
     int m_corruptAt = 0;
     std::chrono::milliseconds m_giveUp{0};
+    int m_pauseAfter = 0;
+    std::chrono::milliseconds m_pause{0};
+    std::chrono::steady_clock::time_point m_resumeAt{};
     int m_acks = 0;
     std::chrono::milliseconds m_streamPace{0};
     std::chrono::steady_clock::time_point m_lastStreamSend{};
