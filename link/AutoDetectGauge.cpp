@@ -2,6 +2,7 @@
 
 #include "data/AppSettings.h"
 #include "data/TextStrings.h"
+#include "link/Crc16.h"
 #include "platform/DebugOut.h"
 #include "platform/SerialPortMap.h"
 
@@ -23,6 +24,8 @@ constexpr double kListenSeconds = 1.0;
 constexpr int kMaxHeaderErrors = 5;
 // A frame start tells the gauge type by its first 12 bytes.
 constexpr int kFrameStartBytes = 12;
+constexpr int kMinFrameBytes = 9;
+constexpr int kMaxFrameBytes = 8192;
 // A gauge whose frames come in pieces, joined in the middle of one, shows a frame start within
 // one frame: the longest is 8192 bytes. More than that without one is not a gauge at this rate.
 constexpr int kMaxBytesWithoutFrameStart = 8192 + kFrameStartBytes;
@@ -42,8 +45,10 @@ struct Scan {
     int headerErrors = 0;
     int held = 0;            // version-4 bytes kept in the buffer for the next look
     int withoutStart = 0;    // version-4 bytes looked through at this rate with no frame start
+    int received = 0;        // version-4 bytes read at this rate
     bool portOpened = false;
-    std::array<std::uint8_t, 2048> buffer{};
+    // Room for the longest frame, so that the CRC of any frame can be checked once it is in.
+    std::array<std::uint8_t, kMaxFrameBytes> buffer{};
     bool done = false;
 };
 
@@ -108,6 +113,7 @@ bool reopenPort()
     gScan.headerErrors = 0;
     gScan.held = 0;
     gScan.withoutStart = 0;
+    gScan.received = 0;
     return true;
 }
 
@@ -179,21 +185,38 @@ void listenVersion3()
     gIO->flushInput();
 }
 
-// The first frame start in the bytes, as far as its first 12 bytes are in: its offset, or -1. A
-// start whose length field is out of range is taken for payload bytes.
-int findFrameStart(const std::uint8_t *b, int n)
+// What a look through the bytes held found.
+struct Look {
+    int frame = -1;    // offset of the first whole frame whose CRC checks
+    int pending = -1;  // offset of the first frame start whose frame is not all in yet
+};
+
+// Frame starts (first 12 bytes in, a length in range) in the bytes. A start whose whole frame is
+// in counts only when its CRC checks: an A-scan or a file block can hold the start bytes and a
+// plausible length anywhere in its payload, and the search goes on past such a start.
+Look lookForFrames(const std::uint8_t *b, int n)
 {
+    Look look;
     for (int p = 0; p + kFrameStartBytes <= n; ++p) {
         if (b[p] != 0x02 || b[p + 1] != 0x55 || b[p + 2] != 0x55) continue;
         const int length = b[p + 5] | (b[p + 6] << 8);
-        if (length >= 9 && length <= 8192) return p;
+        if (length < kMinFrameBytes || length > kMaxFrameBytes) continue;
+        if (p + length > n) {
+            if (look.pending < 0) look.pending = p;
+            continue;
+        }
+        if (CRC16_ComputeChecksum(b + p, static_cast<std::uint16_t>(length)) == 0) {
+            look.frame = p;
+            return look;
+        }
     }
-    return -1;
+    return look;
 }
 
 // Frames are looked for anywhere in what arrives, not only at its start: the port is opened in
 // the middle of whatever the gauge is sending, and a gauge on a converter sends its frames in
-// pieces, so the first bytes read are seldom the start of one.
+// pieces, so the first bytes read are seldom the start of one. A frame start is taken once its
+// whole frame is in and checks.
 void listenVersion4()
 {
     if (gScan.reopen) {
@@ -214,28 +237,36 @@ void listenVersion4()
             return;
         }
         if (n > 0) {
-            // Still talking: listen on while no frame start has shown.
+            // Still talking: listen on while no frame has shown.
             gScan.deadline = std::min(std::max(gScan.deadline, now() + kQuietSeconds),
                                       gScan.openedAt + kMaxListenSeconds);
+            gScan.received += n;
         }
         const int total = gScan.held + n;
-        const int at = findFrameStart(b, total);
-        if (at >= 0) {
-            found(AUTODETECT_GaugeTypeFromFrame(b + at, total - at));
+        const Look look = lookForFrames(b, total);
+        if (look.frame >= 0) {
+            found(AUTODETECT_GaugeTypeFromFrame(b + look.frame, total - look.frame));
             return;
         }
-        // Keep the bytes that may be the beginning of a frame start.
-        const int keep = total < kFrameStartBytes - 1 ? total : kFrameStartBytes - 1;
-        std::memmove(b, b + total - keep, static_cast<std::size_t>(keep));
-        gScan.held = keep;
-        gScan.withoutStart += n;
+        // Keep a frame still coming, or else the bytes that may be the beginning of a frame start.
+        const int keepFrom = look.pending >= 0 ? look.pending
+                                               : (total < kFrameStartBytes - 1 ? 0 : total - (kFrameStartBytes - 1));
+        std::memmove(b, b + keepFrom, static_cast<std::size_t>(total - keepFrom));
+        gScan.held = total - keepFrom;
+        gScan.withoutStart += keepFrom;
         if (gScan.withoutStart > kMaxBytesWithoutFrameStart) {
             giveUpVersion4Rate();
             return;
         }
     }
     if (now() > gScan.deadline) {
-        if (gScan.withoutStart == 0) append(" - Silent");
+        // The line fell quiet (or the listening ran out) in the middle of a frame: its start is
+        // taken by its header alone, as nothing more of it can be checked.
+        if (lookForFrames(b, gScan.held).pending == 0) {
+            found(AUTODETECT_GaugeTypeFromFrame(b, gScan.held));
+            return;
+        }
+        if (gScan.received == 0) append(" - Silent");
         giveUpVersion4Rate();
     }
 }

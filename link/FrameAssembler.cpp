@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +29,7 @@ void FrameAssembler::setGeneration(LinkGeneration generation)
 void FrameAssembler::reset()
 {
     m_fill = 0;
+    m_headerAt = std::numeric_limits<double>::quiet_NaN();
     m_resyncing = false;
     forgetInner();
     m_setAside.clear();
@@ -48,6 +50,8 @@ void FrameAssembler::feed(std::span<const std::uint8_t> bytes, Sink &sink, doubl
             assert(rest < kCapacity);
             std::memcpy(m_buffer.data(), bytes.data() + used, rest);
             m_fill = rest;
+            m_headerAt = std::numeric_limits<double>::quiet_NaN();  // another frame, if any
+            noteHeader(now);
             return;
         }
         const std::size_t n = std::min(kCapacity - m_fill, bytes.size());
@@ -56,6 +60,7 @@ void FrameAssembler::feed(std::span<const std::uint8_t> bytes, Sink &sink, doubl
         m_fill += n;
         bytes = bytes.subspan(n);
         parseHeld(0, sink);
+        noteHeader(now);
     }
 }
 
@@ -66,7 +71,16 @@ void FrameAssembler::parseHeld(std::size_t from, Sink &sink)
     if (used == 0) return;  // still the same unfinished frame
     std::memmove(m_buffer.data(), m_buffer.data() + used, m_fill - used);
     m_fill -= used;
+    m_headerAt = std::numeric_limits<double>::quiet_NaN();
     assert(m_fill < kCapacity);
+}
+
+void FrameAssembler::noteHeader(double now)
+{
+    // What is held is always a candidate that passed every check its bytes allow: with a whole
+    // header in, its start bytes and length are good.
+    if (m_generation == LinkGeneration::TessaraV4 && m_fill >= TESSARAV4_HEADER_LENGTH && std::isnan(m_headerAt))
+        m_headerAt = now;
 }
 
 double FrameAssembler::deadline() const
@@ -75,9 +89,15 @@ double FrameAssembler::deadline() const
     return m_lastBytesAt + kQuietSeconds;
 }
 
-double FrameAssembler::busySince() const
+double FrameAssembler::frameArrivingSince(double now) const
 {
-    if (m_fill == 0 && m_setAside.empty()) return -std::numeric_limits<double>::infinity();
+    constexpr double none = -std::numeric_limits<double>::infinity();
+    if (m_generation != LinkGeneration::TessaraV4 || m_fill < TESSARAV4_HEADER_LENGTH || std::isnan(m_headerAt))
+        return none;
+    if (now - m_lastBytesAt > kQuietSeconds) return none;
+    const std::size_t length = static_cast<std::size_t>(m_buffer[TESSARAV4_OFFSET_LENGTH]) |
+                               static_cast<std::size_t>(m_buffer[TESSARAV4_OFFSET_LENGTH + 1]) << 8;
+    if (now > m_headerAt + static_cast<double>(length) / kSlowestBytesPerSecond + kQuietSeconds) return none;
     return m_lastBytesAt;
 }
 

@@ -28,12 +28,16 @@
 //    or dropped when they fail it or the line falls quiet.
 // So a whole frame is lost only to a quiet spell longer than kQuietSeconds in its middle, or to
 // more than kMaxSetAside frames set aside at once.
+//
+// Whether the line is busy with a frame (frameArrivingSince) is asked far more strictly: bytes
+// that never make a frame must not keep a dead link looking alive.
 
 #include "link/FrameFormat.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -89,9 +93,13 @@ public:
     // When the line will count as quiet for what is held: kQuietSeconds after the last bytes
     // arrived. Infinite when nothing is held.
     double deadline() const;
-    // When the last bytes arrived that went into a frame still unfinished (held or set aside):
-    // the line is busy with a frame. Minus infinity when nothing is held.
-    double busySince() const;
+    // When the last bytes arrived of a frame plausibly still arriving at `now`: its whole header
+    // is in (start bytes, a length in range), its bytes keep coming (the last within
+    // kQuietSeconds), and its claimed length at kSlowestBytesPerSecond, plus kQuietSeconds, has
+    // not run out since its header came. Minus infinity otherwise: start bytes alone, a
+    // version-3 record, or bytes that keep coming long after such a frame would be whole, are
+    // no sign of a gauge talking.
+    double frameArrivingSince(double now) const;
     // Drops the bytes of an unfinished frame and the frames set aside (after a failed read, the
     // stream has a gap).
     void reset();
@@ -99,6 +107,9 @@ public:
     // Longer than any pause a converter makes in the middle of a frame (a second has been seen),
     // and well inside the 5 s after which the link counts as silent.
     static constexpr double kQuietSeconds = 2.0;
+    // The slowest line the program offers: 2400 baud, 10 bits a byte. A 2048-byte block takes
+    // 8.5 s at that rate.
+    static constexpr double kSlowestBytesPerSecond = 240.0;
     // Unfinished frames set aside at once; one more drops the oldest. Each starts inside the
     // span of the one before, so more than a few means a stream of damaged frames.
     static constexpr std::size_t kMaxSetAside = 8;
@@ -135,6 +146,8 @@ private:
     void feedSetAside(std::span<const std::uint8_t> bytes, Sink &sink);
     // Parses the held bytes from `from` on and keeps what is left unfinished.
     void parseHeld(std::size_t from, Sink &sink);
+    // Notes when the frame held got its whole header.
+    void noteHeader(double now);
 
     LinkGeneration m_generation;
     bool m_resyncing = false;
@@ -147,6 +160,9 @@ private:
     std::size_t m_innerScanFrom = 1;
     std::vector<InnerFrame> m_innerPending;
     double m_lastBytesAt = 0.0;
+    // When the whole header of the frame held (at the start of the buffer) was first seen; NaN
+    // while none is held.
+    double m_headerAt = std::numeric_limits<double>::quiet_NaN();
     FrameAssemblerCounts m_counts;
     std::vector<SetAside> m_setAside;
     std::uint64_t m_setAsideOrder = 0;

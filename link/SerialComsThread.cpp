@@ -330,8 +330,11 @@ std::optional<int> supervisionPass()
         gRequest = REQUEST_CLOSE;
         postEvent(CONNEVENT_LINK_ERROR, 0);
     }
-    // A frame still arriving is the gauge talking: a 2048-byte block lasts 8.5 s at 2400 baud.
-    const double silence = now() - std::max(gLastFrameTime, gAssembler.busySince());
+    // Silence counts from the last good frame. A frame still arriving is the gauge talking (a
+    // 2048-byte block lasts 8.5 s at 2400 baud), but only while it plausibly is one: bytes that
+    // merely keep coming (a device stuck sending start bytes, noise) are no sign of a gauge.
+    const double t = now();
+    const double silence = t - std::max(gLastFrameTime, gAssembler.frameArrivingSince(t));
     if (gLinkStatus.load() != SERIAL_LINK_SILENT) {
         if (silence > kSilentAfterSeconds) {
             gLinkStatus = SERIAL_LINK_SILENT;

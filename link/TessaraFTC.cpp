@@ -128,6 +128,14 @@ bool isRequestedLocked(const char *blockName)
     return gRequest.armed && strcasecmp(lastComponent(blockName), lastComponent(gRequest.name)) == 0;
 }
 
+// Whether a received block names the file being read: the one asked for, or (a read opened
+// without a request) the one the read was opened for.
+bool isReadLocked(const char *blockName)
+{
+    if (gRequest.armed) return isRequestedLocked(blockName);
+    return strcasecmp(lastComponent(blockName), lastComponent(gState.fileName)) == 0;
+}
+
 void clearRequestLocked() { gRequest = RequestedFile{}; }
 
 // Whether a block names a file asked for before the one asked for now.
@@ -468,7 +476,12 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
     struct { std::uint32_t id = 0, count = 0, offset = 0; std::uint8_t status = 0, code = 0; } ack;
     const auto refuse = [&] { ack = {fileId, count, offset, FILEACK_REFUSED, 1}; };
     const bool recordTransfer = RXMSGHANDLER_RecordTransfer_GetState() != RECORD_TRANSFER_IDLE;
-    bool complete = false;
+    // What the record-transfer counters hear of this block. They are told only once the block's
+    // answer is queued: the end of a file lets the transfer panel ask for the next one, and the
+    // gauge, waiting for that answer, ignores a request that overtakes it.
+    bool addedHeader = false;
+    std::int32_t percent = -1;
+    bool ended = false;
     {
         Guard g(gLock);
         // Appends the block to the open read: {2, 0} and the progress, or the all-zero
@@ -479,19 +492,34 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
                 return;
             }
             ack = {fileId, count, offset, FILEACK_STORED, 0};
-            if (recordTransfer && fileSize > 0) {
-                const std::uint32_t done = gState.complete ? fileSize : gState.bytesTransferred;
-                RXMSGHANDLER_RecordTransfer_SetFilePercent(
-                    static_cast<std::int32_t>(static_cast<std::uint64_t>(done) * 100 / fileSize));
+            if (gState.complete) {
+                ended = true;
+                percent = 100;
+            } else if (fileSize > 0) {
+                percent = static_cast<std::int32_t>(static_cast<std::uint64_t>(gState.bytesTransferred) * 100 / fileSize);
             }
         };
         // The file asked for has ended without arriving whole: the panel goes on with the next.
         const auto endRequestedFile = [&] {
             clearRequestLocked();
-            if (recordTransfer) RXMSGHANDLER_RecordTransfer_Ended();
+            ended = true;
+        };
+        // A block of another file than the one asked for is refused and opens nothing; it is
+        // named in the log, the first few times after each request.
+        const auto refuseOtherFile = [&](bool always) {
+            if (gRequest.refusalsLogged < kRefusalsLogged || always) {
+                ++gRequest.refusalsLogged;
+                LogPrintf("%s file data block of [%s] at %u refused: not the file asked for", layout.family,
+                          printable(name).c_str(), static_cast<unsigned>(offset));
+            }
+            refuse();
         };
 
-        if (gState.busy && gState.direction == TRANSFER_READ) {
+        if (gState.busy && gState.direction == TRANSFER_READ && !isReadLocked(name)) {
+            // A late block of a file asked for earlier, or of one never asked for: the file
+            // being read has been answered already and goes on.
+            refuseOtherFile(false);
+        } else if (gState.busy && gState.direction == TRANSFER_READ) {
             if (countFits && fileSize == gState.fileSize && fileId == gState.readFileId &&
                 offset == gState.bytesTransferred) {
                 store();
@@ -516,12 +544,7 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
             // the file asked for will not come, and the panel goes on with the next.
             const bool answersRequest = gRequest.armed && offset == 0 && !askedBeforeLocked(name);
             const std::string asked = printable(gRequest.name);
-            if (gRequest.refusalsLogged < kRefusalsLogged || answersRequest) {
-                ++gRequest.refusalsLogged;
-                LogPrintf("%s file data block of [%s] at %u refused: not the file asked for", layout.family,
-                          printable(name).c_str(), static_cast<unsigned>(offset));
-            }
-            refuse();
+            refuseOtherFile(answersRequest);
             if (answersRequest) {
                 LogPrintf("%s file [%s] not received: the gauge sent another file instead", layout.family,
                           asked.c_str());
@@ -529,7 +552,7 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
             }
         } else {
             // The first block of the file asked for.
-            if (recordTransfer) RXMSGHANDLER_RecordTransfer_AddedHeader();
+            addedHeader = true;
             if (offset != 0 || !countFits) {
                 // It cannot start a file: refused, and the file ends here.
                 LogPrintf("%s first block of [%s] refused: %u bytes at %u", layout.family, printable(name).c_str(),
@@ -545,16 +568,15 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
                 store();
             }
         }
-        complete = gState.complete != 0;
     }
     TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
-    if (complete && recordTransfer) {
-        // The percent first: reporting progress marks the transfer as receiving again, so after
-        // the end it would let the gauge's next status end the transfer a second time (and the
-        // transfer panel take that for the end of the next file).
-        RXMSGHANDLER_RecordTransfer_SetFilePercent(100);
-        RXMSGHANDLER_RecordTransfer_Ended();
-    }
+    if (!recordTransfer) return;
+    if (addedHeader) RXMSGHANDLER_RecordTransfer_AddedHeader();
+    // The percent before the end: reporting progress marks the transfer as receiving again, so
+    // after the end it would let the gauge's next status end the transfer a second time (and the
+    // transfer panel take that for the end of the next file).
+    if (percent >= 0) RXMSGHANDLER_RecordTransfer_SetFilePercent(percent);
+    if (ended) RXMSGHANDLER_RecordTransfer_Ended();
 }
 
 void TESSARAFTC_HandleWriteAck(const FileBlockLayout &layout, std::uint8_t result)

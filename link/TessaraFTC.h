@@ -125,8 +125,10 @@ int TESSARAFTC_QueueNextWriteBlock(const FileBlockLayout &layout);
 int TESSARAFTC_StartWrite(const FileBlockLayout &layout, const char *path, std::uint32_t size,
                           std::int32_t directory);
 // One received file data block (whole frame, CRC checked): stores or refuses it, acknowledges
-// it and reports progress to the record-transfer counters. A block of a file that was not asked
-// for (or whose read has ended) is refused without opening a read.
+// it and then reports progress (and the end of the file) to the record-transfer counters, so the
+// answer is queued ahead of whatever the end of the file leads to. A block of a file that was not
+// asked for (or whose read has ended) is refused without opening a read, and leaves a read that
+// is open alone.
 void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::uint8_t *frame,
                                      std::int32_t length);
 // The gauge's answer to a written block (ZELTA): the next block, a resend, or the end.

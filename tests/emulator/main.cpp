@@ -1,9 +1,12 @@
 // tessara-emulator: plays a gauge on a pseudo-terminal so the program can be tried without one.
 //
 //   tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]
-//                    [--pace N:MS] [--line BAUD]
+//                    [--pace N:MS] [--line BAUD] [--other-file NAME:BLOCKNAME ...]
 //
 // --records and --points replace a ZELNOR gauge's stored records by N records of M points each.
+// --other-file lists one more record file NAME on a ZELTA or ZELMO gauge, which answers a request
+// for it with blocks of BLOCKNAME (a gauge that sends another file than the one asked for);
+// it may be given several times, and the files are dated in that order before the gauge's own.
 // --pace and --line start the line paced, as the pace and baud commands below do.
 // It prints the device to point the program at (TESSARA_COM3=/dev/pts/N tessara), or makes
 // PATH a link to it. Commands on standard input change the line while it runs:
@@ -25,7 +28,9 @@
 #include "tests/emulator/families/Families.h"
 #include "tests/emulator/families/NeritFamily.h"
 #include "tests/emulator/families/ZelnorFamily.h"
+#include "tests/emulator/families/ZeltamoFamily.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,7 +48,7 @@ void onSignal(int) { gStop = 1; }
 void usage()
 {
     std::fprintf(stderr, "usage: tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]"
-                         " [--pace N:MS] [--line BAUD]\nfamilies:");
+                         " [--pace N:MS] [--line BAUD] [--other-file NAME:BLOCKNAME ...]\nfamilies:");
     for (const auto &n : emu::familyNames()) std::fprintf(stderr, " %s", n.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -55,6 +60,7 @@ int main(int argc, char **argv)
     std::string family, link;
     int type = 0, records = -1, points = 10, pieceBytes = 0, lineBaud = 0;
     double pieceGapMs = 0;
+    std::vector<std::pair<std::string, std::string>> otherFiles;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--family" && i + 1 < argc) family = argv[++i];
@@ -64,6 +70,10 @@ int main(int argc, char **argv)
         else if (a == "--points" && i + 1 < argc) points = std::atoi(argv[++i]);
         else if (a == "--pace" && i + 1 < argc && std::sscanf(argv[++i], "%d:%lf", &pieceBytes, &pieceGapMs) == 2) {
         } else if (a == "--line" && i + 1 < argc) lineBaud = std::atoi(argv[++i]);
+        else if (a == "--other-file" && i + 1 < argc && std::strchr(argv[i + 1], ':')) {
+            const std::string spec = argv[++i];
+            otherFiles.emplace_back(spec.substr(0, spec.find(':')), spec.substr(spec.find(':') + 1));
+        }
         else {
             usage();
             return 2;
@@ -100,6 +110,27 @@ int main(int argc, char **argv)
             stored.push_back(std::move(rec));
         }
         nerit->setRecords(std::move(stored));
+    }
+    if (!otherFiles.empty()) {
+        auto *zeltamo = dynamic_cast<emu::ZeltamoFamily *>(fam.get());
+        if (!zeltamo) {
+            std::fprintf(stderr, "--other-file: ZELTA and ZELMO gauges only\n");
+            return 2;
+        }
+        std::vector<emu::ZeltamoFile> files = zeltamo->recordFiles();
+        std::uint32_t oldest = files.front().fatDateTime;
+        for (const emu::ZeltamoFile &f : files) oldest = std::min(oldest, f.fatDateTime);
+        std::vector<emu::ZeltamoFile> listed;
+        for (const auto &[name, blockName] : otherFiles) {
+            emu::ZeltamoFile f = files.front();
+            f.name = name;
+            f.blockName = blockName;
+            // A minute apart from midnight of the oldest file's day: the program asks for them first.
+            f.fatDateTime = (oldest & 0xFFFF0000u) | static_cast<std::uint32_t>(listed.size()) << 5;
+            listed.push_back(f);
+        }
+        listed.insert(listed.end(), files.begin(), files.end());
+        zeltamo->setRecordFiles(std::move(listed));
     }
     emu::GaugeEmulator emulator;
     if (!emulator.open()) {

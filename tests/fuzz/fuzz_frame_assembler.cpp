@@ -9,7 +9,8 @@
 //    it returns is terminated within the space given;
 //  - a frame built around any payload comes out of the assembler unchanged;
 //  - an unfinished frame left at the end of the stream is dropped once the line is quiet, and the
-//    bytes behind it are scanned again until nothing is held.
+//    bytes behind it are scanned again until nothing is held;
+//  - the line counts as busy with a frame only while a whole frame header is held.
 
 #include "link/Crc16.h"
 #include "link/FrameAssembler.h"
@@ -96,6 +97,7 @@ FrameAssemblerCounts assemble(LinkGeneration g, std::span<const std::uint8_t> st
     Collector c(g, out);
     std::size_t pos = 0;
     std::uint32_t rng = splitSeed;
+    int pieces = 0;
     while (pos < stream.size()) {
         std::size_t n = stream.size() - pos;
         if (splitSeed != 0) {
@@ -103,9 +105,15 @@ FrameAssemblerCounts assemble(LinkGeneration g, std::span<const std::uint8_t> st
             const std::size_t limits[] = {1, 7, 64, 9000};
             n = std::min<std::size_t>(n, 1 + (rng >> 8) % limits[(rng >> 4) & 3]);
         }
-        a.feed(stream.subspan(pos, n), c);
+        // Pieces 0.1 s apart: a line a dead device keeps busy must not pass for a gauge talking.
+        const double now = 0.1 * static_cast<double>(++pieces);
+        a.feed(stream.subspan(pos, n), c, now);
         pos += n;
         if (a.held() >= FrameAssembler::kCapacity) fail("held bytes reached the capacity");
+        const double since = a.frameArrivingSince(now);
+        if (since > now) fail("a frame arriving after the last bytes");
+        if (since >= 0.0 && (g != LinkGeneration::TessaraV4 || a.held() < 7))
+            fail("the line counted busy without a whole frame header held");
     }
     FrameAssemblerCounts counts = a.counts();
     counts.setAside -= before.setAside;

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -230,44 +231,72 @@ TEST_P(ZeltamoEndToEnd, ListedNamesThatCannotBeAskedForAreSkippedAndNamed)
     EXPECT_EQ(messages(), std::vector<std::string>{expected});
 }
 
-// A gauge that answers the first files asked for with blocks of other files (names of the
-// program's own files, or a path out of its folder): each block is refused and ends the file it
-// answered, the batch goes on at once, every plain file reaches the survey, and the user is told
-// which files did not arrive.
+// A gauge that answers some files asked for with blocks of other files (names of the program's
+// own files, or a path out of its folder), at the start, in the middle and at the end of the
+// batch, and that serves one request at a time: each such block is refused and answered before
+// the next file is asked for, so no request goes unheard and no file waits for the watchdog;
+// every plain file reaches the survey, and the user is told which files did not arrive. The
+// batch runs several times over: what goes out on the wire must not depend on timing.
 TEST_P(ZeltamoEndToEnd, BlocksOfOtherFilesEndTheirRequestAndTheBatchGoesOn)
 {
     const auto plain = emulated->recordFiles();
     ASSERT_EQ(plain.size(), 2u);
     const std::string settings = testsupport::ReadFile(appData("appdata.dat"));
-    std::vector<emu::ZeltamoFile> files;
-    int n = 0;
-    for (const char *hostile : {"appdata.dat", "../logfile.txt", "materiallist.dat"}) {
+    const auto other = [&](int n, const char *hostile) {
         emu::ZeltamoFile f = plain[0];
-        f.name = "EVIL-" + std::to_string(++n) + ext();
+        f.name = "EVIL-" + std::to_string(n) + ext();
         f.blockName = hostile;
-        files.push_back(f);
-    }
-    files.insert(files.end(), plain.begin(), plain.end());
+        return f;
+    };
+    // Listed oldest first: EVIL-1, LINE-02, EVIL-2, LINE-01, EVIL-3.
+    std::vector<emu::ZeltamoFile> files = {other(1, "appdata.dat"), plain[1], other(2, "../logfile.txt"), plain[0],
+                                           other(3, "materiallist.dat")};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i].fatDateTime = (static_cast<std::uint32_t>((2024 - 1980) << 9 | 5 << 5 | 1) << 16) + static_cast<std::uint32_t>(i) * 32;
     emulated->setRecordFiles(files);
     // The fixture's 2 s watchdog can fire on a loaded machine before a refused block is even
     // read; here the time taken shows whether any file waited for it.
     GaugeFileTimings t = GAUGEFILES_GetTimings();
     t.transferWatchdog = 10.0;
     GAUGEFILES_SetTimings(t);
-    QElapsedTimer took;
-    took.start();
-    transferAll();
-    EXPECT_LT(took.elapsed(), 9500) << "no file waited for the watchdog";
-    EXPECT_EQ(emulated->refusals(), 3);
-    EXPECT_EQ(emulated->readRequests().size(), files.size());
-    ASSERT_EQ(SURVEY_GetNumberOfGroups(), 2);
-    for (const SurveyGroup &g : SURVEY_Get()->groups)
-        EXPECT_TRUE(std::string(g.name) == "LINE-01" || std::string(g.name) == "LINE-02") << g.name;
-    const std::vector<std::string> seen = messages();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].rfind("3 of the 5 Record Files did not arrive whole", 0), 0u) << seen[0];
-    for (int i = 1; i <= 3; ++i) EXPECT_NE(seen[0].find("EVIL-" + std::to_string(i)), std::string::npos) << seen[0];
-    EXPECT_EQ(testsupport::ReadFile(appData("appdata.dat")), settings);
+    const std::uint16_t readId = GetParam() == 5 ? 0x8408 : 0x8508;
+    const std::uint16_t ackId = GetParam() == 5 ? 0x8401 : 0x8501;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        popups->seen.clear();
+        const std::size_t framesBefore = gauge.received().size();
+        QElapsedTimer took;
+        took.start();
+        transferAll();
+        EXPECT_LT(took.elapsed(), 9500) << "no file waited for the watchdog";
+        EXPECT_TRUE(emulated->ignoredRequests().empty()) << emulated->ignoredRequests().front();
+        EXPECT_EQ(emulated->refusals(), 3 * round);
+        EXPECT_EQ(emulated->readRequests().size(), files.size() * static_cast<std::size_t>(round));
+        // On the wire: every request after the first follows the answer to the last block the
+        // gauge sent.
+        const std::vector<emu::Frame> wire = gauge.received();
+        std::vector<std::string> order;
+        for (std::size_t i = framesBefore; i < wire.size(); ++i) {
+            if (wire[i].id == readId) order.push_back("request");
+            if (wire[i].id == ackId && wire[i].payload.size() > 12) order.push_back(wire[i].payload[12] == 1 ? "refusal" : "ack");
+        }
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.front(), "request");
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            if (order[i] == "request") {
+                EXPECT_NE(order[i - 1], "request") << "request " << i << " overtook an answer";
+            }
+        }
+        EXPECT_EQ(std::count(order.begin(), order.end(), "refusal"), 3);
+        ASSERT_EQ(SURVEY_GetNumberOfGroups(), 2 * round);
+        for (const SurveyGroup &g : SURVEY_Get()->groups)
+            EXPECT_TRUE(std::string(g.name) == "LINE-01" || std::string(g.name) == "LINE-02") << g.name;
+        const std::vector<std::string> seen = messages();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].rfind("3 of the 5 Record Files did not arrive whole", 0), 0u) << seen[0];
+        for (int i = 1; i <= 3; ++i) EXPECT_NE(seen[0].find("EVIL-" + std::to_string(i)), std::string::npos) << seen[0];
+        EXPECT_EQ(testsupport::ReadFile(appData("appdata.dat")), settings);
+    }
 }
 
 TEST_P(ZeltamoEndToEnd, AnAbortInTheMiddleOfAFileImportsNothing)

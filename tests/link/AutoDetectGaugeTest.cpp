@@ -3,9 +3,11 @@
 #include "link/AutoDetectGauge.h"
 
 #include "data/AppSettings.h"
+#include "tests/link/LinkTestFrames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -90,7 +92,8 @@ Result scan(const std::shared_ptr<ScriptedPorts> &ports)
             AutoDetectGauge_GetBaudRate(), text};
 }
 
-Bytes frame(std::uint16_t id, std::uint8_t byte8, std::uint8_t byte11, std::size_t length = 40)
+// A whole frame, its CRC included; `payload` bytes, when given, are placed from byte 12 on.
+Bytes frame(std::uint16_t id, std::uint8_t byte8, std::uint8_t byte11, std::size_t length = 40, const Bytes &payload = {})
 {
     Bytes f(length, 0);
     f[0] = 0x02;
@@ -101,6 +104,10 @@ Bytes frame(std::uint16_t id, std::uint8_t byte8, std::uint8_t byte11, std::size
     f[6] = static_cast<std::uint8_t>(length >> 8);
     f[8] = byte8;
     f[11] = byte11;
+    std::copy(payload.begin(), payload.end(), f.begin() + 12);
+    const std::uint16_t crc = linktest::referenceCrc(f.data(), length - 2);
+    f[length - 2] = static_cast<std::uint8_t>(crc);
+    f[length - 1] = static_cast<std::uint8_t>(crc >> 8);
     return f;
 }
 
@@ -206,9 +213,20 @@ TEST_F(AutoDetect, TheResultsOutputPortIsNeverOpened)
 }
 
 // The port opens in the middle of what the gauge sends, and its frames come in pieces (a
-// converter on the line): the first frame start that shows tells the gauge.
+// converter on the line): the first frame that shows whole, its CRC checked, tells the gauge. An
+// A-scan holds any bytes, a frame start with a plausible length among them: such a start is
+// looked past, wherever it lies and however far it claims to reach.
 TEST_F(AutoDetect, FindsAGaugeJoinedMidFrameWhoseFramesComeInPieces)
 {
+    // A ZELNOR status (type 6) whose A-scan, from byte 40 on, holds a start of a ZELTA status
+    // (type 5) or of a message that tells no gauge, claiming this many bytes.
+    const auto withStartInside = [](std::uint16_t innerId, std::uint16_t innerLength) {
+        Bytes ascan(600, 0x30);
+        const Bytes inner = {0x02, 0x55, 0x55, static_cast<std::uint8_t>(innerId), static_cast<std::uint8_t>(innerId >> 8),
+                             static_cast<std::uint8_t>(innerLength), static_cast<std::uint8_t>(innerLength >> 8)};
+        std::copy(inner.begin(), inner.end(), ascan.begin() + 28);
+        return frame(0x020A, 0, 6, 729, ascan);
+    };
     struct Case {
         const char *name;
         Bytes message;
@@ -222,6 +240,11 @@ TEST_F(AutoDetect, FindsAGaugeJoinedMidFrameWhoseFramesComeInPieces)
         {"ZELNOR status, joined one byte in", frame(0x020A, 0, 10, 729), 1, 1250, 10},
         {"NERIT-B status with A-scan", frame(0x0006, 0x90, 0, 368), 200, 1250, 9},
         {"ZELTA status at full speed", frame(0x0402, 0, 0, 300), 150, 0, 5},
+        {"a ZELTA start whose frame ends inside the A-scan", withStartInside(0x0402, 60), 20, 0, 6},
+        {"a ZELTA start whose frame would end in the next status", withStartInside(0x0402, 900), 20, 0, 6},
+        {"a start of a message that tells no gauge", withStartInside(0x0777, 300), 30, 0, 6},
+        {"a ZELTA start, in pieces", withStartInside(0x0402, 200), 35, 1250, 6},
+        {"a ZELTA start claiming the longest frame, in pieces", withStartInside(0x0402, 8192), 1, 1250, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -421,3 +421,131 @@ TEST_F(SerialComsThreadTest, FramesArriveWholeHoweverTheLinePacesThem)
         m_events.clear();
     }
 }
+
+// What the far side keeps sending, on the real clock: a dead device's bytes keep the link neither
+// alive nor open (shown lost 5 s after the last good frame, closed after 10 s), while a frame
+// plausibly on its way (whole header in, its bytes coming, no slower than a 2400-baud line
+// carries it) keeps the link up however it is paced; one dripped far slower is not.
+namespace {
+
+struct LineCase {
+    const char *name;
+    // Writes to the far side, after one good frame, until told to stop.
+    void (*send)(int fd, const std::atomic<bool> &stop);
+    bool frameArrives;  // a second good frame comes whole
+    bool lost;          // the link is shown lost 5 s after the good frame
+    bool closed;        // the port closes 10 s after it
+};
+
+void writeSome(int fd, const std::uint8_t *p, std::size_t n)
+{
+    // The far side of a closed port refuses: nothing more to do then.
+    if (::write(fd, p, n) < 0) return;
+}
+
+void drip(int fd, const std::atomic<bool> &stop, const std::function<Bytes(int)> &bytesAt)
+{
+    for (int tick = 0; !stop.load() && tick < 200; ++tick) {
+        const Bytes b = bytesAt(tick);
+        writeSome(fd, b.data(), b.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// A frame written `piece` bytes at a time, `gap` seconds apart (on a schedule, so the line's
+// rate does not drift with the sleeps).
+void paced(int fd, const std::atomic<bool> &stop, const Bytes &f, std::size_t piece, double gap)
+{
+    auto due = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < f.size() && !stop.load(); at += piece) {
+        std::this_thread::sleep_until(due);
+        writeSome(fd, f.data() + at, std::min(piece, f.size() - at));
+        due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(gap));
+    }
+}
+
+const LineCase kLineCases[] = {
+    {"Drip0x02", [](int fd, const std::atomic<bool> &stop) { drip(fd, stop, [](int) { return Bytes(20, 0x02); }); },
+     false, true, true},
+    {"Drip0255Pairs",
+     [](int fd, const std::atomic<bool> &stop) {
+         drip(fd, stop, [](int) {
+             Bytes b;
+             for (int i = 0; i < 10; ++i) linktest::append(b, {0x02, 0x55});
+             return b;
+         });
+     },
+     false, true, true},
+    {"DripRandomEndingIn0x02",
+     [](int fd, const std::atomic<bool> &stop) {
+         drip(fd, stop, [](int tick) {
+             Bytes b(20);
+             std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(tick) * 7919u;
+             for (std::uint8_t &c : b) {
+                 x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                 c = static_cast<std::uint8_t>(x);
+             }
+             b.back() = 0x02;
+             return b;
+         });
+     },
+     false, true, true},
+    {"Block2048At2400Baud",
+     [](int fd, const std::atomic<bool> &stop) { paced(fd, stop, linktest::frame(0x0503, 2039), 2, 2.0 / 240); },
+     true, false, false},
+    {"Block2048InPieces1sApart",
+     [](int fd, const std::atomic<bool> &stop) { paced(fd, stop, linktest::frame(0x0503, 2039), 256, 1.0); },
+     true, false, false},
+    {"FrameDrippedAt10BytesASecond",
+     [](int fd, const std::atomic<bool> &stop) { paced(fd, stop, linktest::frame(0x0503, 71), 1, 0.1); },
+     true, true, false},
+};
+
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+
+class SerialLineOnTheRealClock : public SerialComsThreadTest, public ::testing::WithParamInterface<LineCase> {};
+
+} // namespace
+
+TEST_P(SerialLineOnTheRealClock, ShowsTheLinkLostOnlyWhenNoFrameIsOnItsWay)
+{
+    const LineCase &c = GetParam();
+    SERIALCOMSTHREAD_SetClock(nullptr);
+    connect();
+    using clock = std::chrono::steady_clock;
+    send(linktest::frame(0x0001, 4));
+    const auto goodFrameAt = clock::now();
+    ASSERT_EQ(receive(1).size(), 1u);
+    std::atomic<bool> stop{false};
+    std::thread gauge([&] { c.send(m_master, stop); });
+    const auto secondsSinceFrame = [&] { return std::chrono::duration<double>(clock::now() - goodFrameAt).count(); };
+    double lostAt = -1, closedAt = -1;
+    std::size_t frames = 0;
+    // Long enough for the port to close after 10 s, or for the slowest frame to arrive.
+    waitFor([&] {
+        RxMessage m;
+        while (Connection_RxMessageQueue_ReadMessage(&m) == TSR_ERR_NONE) ++frames;
+        if (lostAt < 0 && count(CONNEVENT_LINK_SILENT) > 0) lostAt = secondsSinceFrame();
+        if (closedAt < 0 && count(CONNEVENT_PORT_CLOSED) > 0) closedAt = secondsSinceFrame();
+        return closedAt >= 0 || (!c.closed && frames == 1 && secondsSinceFrame() > 9.0);
+    }, 14.0);
+    stop = true;
+    gauge.join();
+    EXPECT_EQ(frames, c.frameArrives ? 1u : 0u);
+    if (c.lost) {
+        EXPECT_GE(lostAt, 5.0);
+        EXPECT_LT(lostAt, 7.0);
+    } else {
+        EXPECT_LT(lostAt, 0) << "shown lost " << lostAt << " s after the good frame";
+    }
+    if (c.closed) {
+        EXPECT_GE(closedAt, 10.0);
+        EXPECT_LT(closedAt, 12.0);
+    } else {
+        EXPECT_LT(closedAt, 0) << "closed " << closedAt << " s after the good frame";
+    }
+    EXPECT_EQ(count(CONNEVENT_LINK_ERROR), 0) << "one error for a run of bytes, not four";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SerialLineOnTheRealClock, ::testing::ValuesIn(kLineCases),
+                         [](const auto &info) { return std::string(info.param.name); });

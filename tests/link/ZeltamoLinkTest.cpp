@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -442,6 +443,138 @@ TEST_F(ZeltamoLink, BlocksOfFilesNotAskedForTouchNothingOfTheProgram)
     EXPECT_EQ(acks(), (std::vector<Ack>{{3, 4, 0, 2, 0}}));
     EXPECT_FALSE(std::filesystem::exists(appData("../../escape.dld")));
     EXPECT_TRUE(std::filesystem::exists(appData("escape.dld")));
+}
+
+// While a read is open, a block of another file (one asked for earlier, or one never asked for)
+// is refused and the read goes on; with no read open, a late block of an earlier file leaves the
+// file asked for awaited, and a block of an unknown file answers (and ends) the request.
+TEST_F(ZeltamoLink, BlocksOfOtherFilesLeaveTheFileBeingReadAlone)
+{
+    const Bytes data = content(2500);
+    const Bytes first(data.begin(), data.begin() + 1957);
+    const Bytes rest(data.begin() + 1957, data.end());
+    // C: the file asked for now, in two blocks; E: asked for before it; U: never asked for.
+    enum Step { C0, C1, E0, E1, U0, U1 };
+    const auto blockOf = [&](bool zelta, Step s) {
+        const std::string ext = zelta ? ".dld" : ".dlr";
+        switch (s) {
+        case C0: return block(zelta, 31, "CUR" + ext, 2500, first, 0);
+        case C1: return block(zelta, 31, "CUR" + ext, 2500, rest, 1957);
+        case E0: return block(zelta, 30, "EARLIER" + ext, 2500, first, 0);
+        case E1: return block(zelta, 30, "EARLIER" + ext, 2500, rest, 1957);
+        case U0: return block(zelta, 29, "UNKNOWN" + ext, 2500, first, 0);
+        case U1: return block(zelta, 29, "UNKNOWN" + ext, 2500, rest, 1957);
+        }
+        return Bytes{};
+    };
+    const Ack storedC0{31, 1957, 0, 2, 0}, storedC1{31, 543, 1957, 2, 0};
+    const Ack refusedE0{30, 1957, 0, 1, 1}, refusedE1{30, 543, 1957, 1, 1};
+    const Ack refusedU0{29, 1957, 0, 1, 1}, refusedU1{29, 543, 1957, 1, 1};
+    struct Case {
+        const char *order;
+        std::vector<Step> steps;
+        std::vector<Ack> acks;
+        bool arrives;  // the file asked for arrives whole
+    };
+    const std::vector<Case> cases = {
+        {"C0 E1 C1: a late block of the earlier file", {C0, E1, C1}, {storedC0, refusedE1, storedC1}, true},
+        {"C0 E0 C1: the earlier file starting over", {C0, E0, C1}, {storedC0, refusedE0, storedC1}, true},
+        {"C0 U0 C1", {C0, U0, C1}, {storedC0, refusedU0, storedC1}, true},
+        {"C0 U1 E1 C1", {C0, U1, E1, C1}, {storedC0, refusedU1, refusedE1, storedC1}, true},
+        {"E1 C0 C1: before the read opens", {E1, C0, C1}, {refusedE1, storedC0, storedC1}, true},
+        {"E0 C0 C1", {E0, C0, C1}, {refusedE0, storedC0, storedC1}, true},
+        {"U1 C0 C1", {U1, C0, C1}, {refusedU1, storedC0, storedC1}, true},
+        {"U0 C0 C1: the gauge answers with another file", {U0, C0, C1}, {refusedU0, {31, 1957, 0, 1, 1}, {31, 543, 1957, 1, 1}}, false},
+    };
+    for (const bool zelta : {true, false}) {
+        const std::string ext = zelta ? ".dld" : ".dlr";
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(zelta ? "ZELTA " : "ZELMO ") + c.order);
+            TESSARAFTC_Reset();
+            std::filesystem::remove(appData("CUR" + ext));
+            RXMSGHANDLER_RecordTransfer_Start();
+            request(zelta, "EARLIER" + ext);
+            request(zelta, "CUR" + ext);
+            eventTypes();
+            std::vector<std::int32_t> types;
+            for (const Step s : c.steps) {
+                feed(zelta, blockOf(zelta, s));
+                const std::vector<std::int32_t> now = eventTypes();
+                types.insert(types.end(), now.begin(), now.end());
+            }
+            EXPECT_EQ(acks(), c.acks);
+            EXPECT_EQ(TESSARAFTC_GetIsReady(), 1);
+            EXPECT_EQ(TESSARAFTC_GetIsFileTransferComplete(), c.arrives ? 1 : 0);
+            // The file ends once, at its own end (or at the other file that answered it).
+            EXPECT_EQ(std::count(types.begin(), types.end(), RECXFER_ENDED), 1);
+            if (c.arrives) {
+                EXPECT_EQ(types.back(), RECXFER_ENDED);
+                EXPECT_TRUE(testsupport::ReadFile(appData("CUR" + ext)) == std::string(data.begin(), data.end()))
+                    << "the file is not whole";
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(appData("CUR" + ext)));
+            }
+            std::filesystem::remove(appData("CUR" + ext));
+        }
+    }
+}
+
+// The answer to a block goes to the gauge before anything that follows from it: a gauge waits
+// for that answer and ignores a request that comes first. Here a reader on another thread plays
+// the transfer panel, which asks for the next file the moment the file asked for has ended.
+TEST_F(ZeltamoLink, ABlocksAnswerGoesOutBeforeTheEndOfItsFileIsReported)
+{
+    const Bytes data = content(3000);
+    const Bytes first(data.begin(), data.begin() + 1957);
+    struct Case {
+        const char *what;
+        std::vector<Bytes> blocks;  // the last one ends the file
+        Ack last;
+    };
+    const std::vector<Case> cases = {
+        {"another file answers the request", {block(true, 5, "appdata.dat", 3000, first, 0)}, {5, 1957, 0, 1, 1}},
+        {"a first block past the start", {block(true, 5, "A.dld", 3000, first, 1957)}, {5, 1957, 1957, 1, 1}},
+        {"a file of size 0", {block(true, 5, "A.dld", 0, {}, 0)}, {5, 0, 0, 0, 2}},
+        {"a duplicate block", {block(true, 5, "A.dld", 3000, first, 0), block(true, 5, "A.dld", 3000, first, 0)},
+         {5, 1957, 0, 1, 1}},
+        {"the last block", {block(true, 5, "A.dld", 1957, first, 0)}, {5, 1957, 0, 2, 0}},
+    };
+    constexpr std::uint16_t kNextRequest = 0x840A;  // stands for what the panel sends next
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 20; ++round) {
+            TESSARAFTC_Reset();
+            RXMSGHANDLER_RecordTransfer_Start();
+            request(true, "A.dld");
+            for (std::size_t i = 0; i + 1 < c.blocks.size(); ++i) feed(true, c.blocks[i]);
+            acks();
+            eventTypes();
+            std::atomic<bool> ready{false};
+            std::thread panel([&] {
+                auto next = std::make_unique<std::uint8_t[]>(17);
+                const Bytes f = emu::encode(kNextRequest, Bytes(8, 0));
+                std::memcpy(next.get(), f.data(), f.size());
+                ready = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                for (RecXferEvent ev; std::chrono::steady_clock::now() < until;) {
+                    if (RecXferEventTSQ_ReadMessage(&ev) != TSR_ERR_NONE || ev.eType != RECXFER_ENDED) continue;
+                    ASSERT_EQ(COMMANDCTRL_WriteCommandToQueue(std::move(next), 17, 0), TSR_ERR_NONE);
+                    return;
+                }
+            });
+            while (!ready) std::this_thread::yield();
+            feed(true, c.blocks.back());
+            panel.join();
+            std::vector<std::uint16_t> ids;
+            Ack last{};
+            for (const Bytes &f : sent()) {
+                ids.push_back(idOf(f));
+                if (idOf(f) == 0x8401) last = {u32(f, 7), u32(f, 11), u32(f, 15), f[19], f[20]};
+            }
+            ASSERT_EQ(ids, (std::vector<std::uint16_t>{0x8401, kNextRequest})) << "round " << round;
+            EXPECT_EQ(last, c.last);
+        }
+    }
 }
 
 // The program asks only for the files it reads (records and B-scans of the family), under names

@@ -1,6 +1,7 @@
 #include "tests/emulator/families/ZeltamoFamily.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace emu {
@@ -254,6 +255,7 @@ int ZeltamoFamily::refusals() const { std::lock_guard l(m_mutex); return m_refus
 int ZeltamoFamily::aborts() const { std::lock_guard l(m_mutex); return m_aborts; }
 bool ZeltamoFamily::sendingFile() const { std::lock_guard l(m_mutex); return m_sending; }
 std::vector<std::string> ZeltamoFamily::readRequests() const { std::lock_guard l(m_mutex); return m_readRequests; }
+std::vector<std::string> ZeltamoFamily::ignoredRequests() const { std::lock_guard l(m_mutex); return m_ignored; }
 std::vector<std::pair<std::uint32_t, std::string>> ZeltamoFamily::deletes() const { std::lock_guard l(m_mutex); return m_deletes; }
 std::map<std::string, ZeltamoWrittenFile> ZeltamoFamily::writtenFiles() const { std::lock_guard l(m_mutex); return m_written; }
 int ZeltamoFamily::writeBlocksReceived() const { std::lock_guard l(m_mutex); return m_writeBlocks; }
@@ -373,9 +375,9 @@ void ZeltamoFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_poi
         m_blockSentAt = now;
         return;
     }
-    if (m_sending && m_awaitingAck && m_giveUp.count() > 0 && now - m_blockSentAt > m_giveUp) {
+    if (m_awaitingAck && m_giveUp.count() > 0 && now - m_blockSentAt > m_giveUp) {
+        if (m_sending) ++m_givenUp;
         m_sending = m_awaitingAck = false;
-        ++m_givenUp;
     }
     if (m_sending && !m_holding) {
         // A file goes one block at a time, with no status meanwhile.
@@ -410,18 +412,34 @@ void ZeltamoFamily::onAck(const std::vector<std::uint8_t> &p)
         // The abort of a read (or a block the program could not store): stop sending.
         if (m_sending) ++m_aborts;
         m_sending = false;
+        m_awaitingAck = false;
         return;
     }
-    if (!m_sending || id != m_fileId) return;
+    if (id != m_fileId) return;  // answers no block of this file
+    // The block in flight is answered (also one that went out after an abort): requests are
+    // heard again.
+    m_awaitingAck = false;
+    if (!m_sending) return;
     if (status == 2 && offset == m_sendOffset) {
         ++m_blockAcks;
         m_sendOffset += count;
-        m_awaitingAck = false;
         if (m_sendOffset >= m_sendBytes.size()) m_sending = false;
     } else if (status == 1) {
         ++m_refusals;
         m_sending = false;
     }
+    // Anything else: the same block goes again.
+}
+
+bool ZeltamoFamily::busyWithBlock(const char *what, const std::string &name)
+{
+    if (!m_awaitingAck) return false;
+    // As a gauge's firmware does: one request at a time, and a block waits for its answer.
+    m_ignored.push_back(name);
+    std::fprintf(stderr, "%s gauge: %s [%s] ignored: waiting for the answer to the block at %u of [%s]\n",
+                 m_zelta ? "ZELTA" : "ZELMO", what, name.c_str(), static_cast<unsigned>(m_sendOffset),
+                 m_sendName.c_str());
+    return true;
 }
 
 void ZeltamoFamily::onDelete(const std::vector<std::uint8_t> &p)
@@ -467,15 +485,23 @@ void ZeltamoFamily::onFrame(GaugeEmulator &emu, const Frame &frame)
         return;
     case kPcBlock: return onWriteBlock(emu, p);
     case kPcRead:
-        if (p.size() >= 1 + m_nameWidth) startRead(textAt(p, 1, m_nameWidth));
+        if (p.size() >= 1 + m_nameWidth) {
+            const std::string name = textAt(p, 1, m_nameWidth);
+            if (!busyWithBlock("read request", name)) startRead(name);
+        }
         return;
-    case kPcDelete: return onDelete(p);
-    case kPcRecordList: m_pending.push_back(listFrame(m_records, true)); return;
+    case kPcDelete:
+        if (p.size() >= 5 + m_nameWidth && busyWithBlock("delete request", textAt(p, 5, m_nameWidth))) return;
+        return onDelete(p);
+    case kPcRecordList:
+        if (!busyWithBlock("list request", "records")) m_pending.push_back(listFrame(m_records, true));
+        return;
     case kPcBScanListOrMSetup:
-        if (m_zelta)
-            m_pending.push_back(listFrame(m_bscans, false));
-        else
+        if (m_zelta) {
+            if (!busyWithBlock("list request", "B-scans")) m_pending.push_back(listFrame(m_bscans, false));
+        } else {
             m_msetup = p;
+        }
         return;
     default: return;
     }

@@ -2,7 +2,8 @@
 // The file-based gauges as the emulator plays them: ZELTA (type 5) and ZELMO (type 14). A status
 // stream; record (and, ZELTA, B-scan) file lists; stored files sent block by block on a read
 // request, each block only after the program acknowledged the one before, with no status while a
-// file is going; abort; deletes; files written by the program taken block by block (ZELTA answers
+// file is going; one request at a time, as the gauges' firmware serves them: a request (read,
+// delete, list) that comes while a block waits for its answer is logged and ignored; abort; deletes; files written by the program taken block by block (ZELTA answers
 // each block); date and time; the ZELMO measurement set-up. Frames and files are built here from
 // the byte layouts, sharing nothing with the program.
 //
@@ -113,6 +114,8 @@ public:
     int filesGivenUp() const;
     bool sendingFile() const;
     std::vector<std::string> readRequests() const;
+    // Names of the requests ignored because a block was waiting for its answer.
+    std::vector<std::string> ignoredRequests() const;
     std::vector<std::pair<std::uint32_t, std::string>> deletes() const;  // mode, name
     std::map<std::string, ZeltamoWrittenFile> writtenFiles() const;
     int writeBlocksReceived() const;
@@ -125,6 +128,8 @@ private:
     Frame blockFrame() const;
     void startRead(const std::string &name);
     void onAck(const std::vector<std::uint8_t> &p);
+    // True (and the request logged) while a block waits for its answer.
+    bool busyWithBlock(const char *what, const std::string &name);
     void onDelete(const std::vector<std::uint8_t> &p);
     void onWriteBlock(GaugeEmulator &emu, const std::vector<std::uint8_t> &p);
 
@@ -162,6 +167,7 @@ private:
     int m_refusals = 0;
     int m_aborts = 0;
     std::vector<std::string> m_readRequests;
+    std::vector<std::string> m_ignored;
     std::vector<std::pair<std::uint32_t, std::string>> m_deletes;
     std::map<std::string, ZeltamoWrittenFile> m_written;
     int m_writeBlocks = 0;
