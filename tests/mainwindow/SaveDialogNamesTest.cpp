@@ -150,6 +150,17 @@ void clickOk(QDialog &dlg)
         if (b->objectName() == QLatin1String("OkButton")) return b->click();
 }
 
+// A list editor's Save button, then Cancel.
+template <typename Panel> void saveFromListEditor(int (*open)())
+{
+    testsupport::DialogHook panel([](QDialog &dlg) {
+        static_cast<Panel &>(dlg).button(Panel::CTRL_SAVE)->click();
+        static_cast<Panel &>(dlg).button(Panel::CTRL_CANCEL)->click();
+        return dlg.result();
+    });
+    open();
+}
+
 // One save dialog of the program: its ending and how the user gets to it.
 struct Dialog {
     const char *name;
@@ -190,24 +201,8 @@ const std::vector<Dialog> &dialogs()
              const SurveyBScan b = scan();
              BSCANEXPORT_ExportToCSV(&b);
          }},
-        {"CommentList", ".dat",
-         [] {
-             testsupport::DialogHook panel([](QDialog &dlg) {
-                 static_cast<CommentsPanelUI &>(dlg).button(CommentsPanelUI::CTRL_SAVE)->click();
-                 static_cast<CommentsPanelUI &>(dlg).button(CommentsPanelUI::CTRL_CANCEL)->click();
-                 return dlg.result();
-             });
-             CommentsPanel_DisplayPanel();
-         }},
-        {"MaterialList", ".dat",
-         [] {
-             testsupport::DialogHook panel([](QDialog &dlg) {
-                 static_cast<MaterialListUI &>(dlg).button(MaterialListUI::CTRL_SAVE)->click();
-                 static_cast<MaterialListUI &>(dlg).button(MaterialListUI::CTRL_CANCEL)->click();
-                 return dlg.result();
-             });
-             MaterialVelocityList_DisplayPanel();
-         }},
+        {"CommentList", ".dat", [] { saveFromListEditor<CommentsPanelUI>(CommentsPanel_DisplayPanel); }},
+        {"MaterialList", ".dat", [] { saveFromListEditor<MaterialListUI>(MaterialVelocityList_DisplayPanel); }},
     };
     return all;
 }
