@@ -68,6 +68,13 @@ private:
     void tick()
     {
         QWidget *w = QApplication::activeModalWidget();
+        // A real dialog runs its own loop: one that nothing here ends would hold the test for
+        // good, so after 15 s it is ended and the test fails.
+        if (w && ++ticks_ > 1500) {
+            ADD_FAILURE() << "a dialog stayed up: " << w->metaObject()->className();
+            if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+            return;
+        }
         if (!w || !w->isVisible() || w == handled_) return;
         if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             handled_ = fd;
@@ -101,6 +108,7 @@ private:
     int accept_;
     QTimer timer_;
     QPointer<QWidget> handled_;
+    int ticks_ = 0;
 };
 
 SurveyMPoint reading(const char *name, std::int32_t echoTime)
