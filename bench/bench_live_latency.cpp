@@ -6,7 +6,7 @@
 // The median, the 95th percentile and the worst, for the statuses with and without an A-scan.
 //
 // TESSARA_LATENCY_SECONDS sets the length of the run (default 30); the first 3 s are not counted.
-// Offscreen by default; QT_QPA_PLATFORM=xcb with a DISPLAY paints on a real display.
+// On an X display of its own (Xvfb) unless QT_QPA_PLATFORM chooses a platform.
 
 #include "bench/BenchLive.h"
 #include "mainwindow/AppMain.h"

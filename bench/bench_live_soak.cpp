@@ -1,16 +1,23 @@
-// A working shift of live statuses: the gauge emulator (a separate process on a pseudo-terminal)
-// streams statuses into the whole program as it starts up, connected by the Connect command,
-// every status going through the UI-update queue into the main window. Resident memory after the
-// warm-up and at the end, its growth per 10 minutes (end to end, and by a line through every
-// sample), the heap in use (a leak grows it; a heap that only keeps its pages does not), and the
-// program's CPU time per status, all threads and the main thread alone.
+// A working shift of live statuses, as users run it: the gauge emulator (a separate process on a
+// pseudo-terminal) streams statuses into the whole program on an X display (the shared main starts
+// Xvfb), connected by the Connect command, every status going through the UI-update queue into the
+// main window. After the warm-up, the program's share of one core (time on a CPU of all its
+// threads, from /proc) and its split by thread (main, serial, receive-dispatch, the rest), the
+// times each went to sleep (wake-ups to come) per second, and the statuses per second; resident
+// memory after the warm-up and at the end, its growth per 10 minutes (end to end, and by a line
+// through every sample) and the heap in use (a leak grows it; a heap that only keeps its pages
+// does not).
 //
-// TESSARA_SOAK_SECONDS sets the length of the run (default 120), TESSARA_SOAK_WARMUP_SECONDS the
-// part not counted (default 60); a line with the resident memory is printed every
+// TESSARA_SOAK_SECONDS sets the length of the run (default 80), TESSARA_SOAK_WARMUP_SECONDS the
+// part not counted (default 20); a line with the resident memory is printed every
 // TESSARA_SOAK_SAMPLE_SECONDS (default 10). TESSARA_SOAK_FAMILY and TESSARA_SOAK_GAUGE_TYPE
-// choose the emulated gauge (default zelnor, type 6: a status stream without live thickness;
-// zeldra, type 12, streams live thickness and A-scans; nerit, type 9, the NERIT-B: a status
-// every 100 ms and one with a 320-sample A-scan after each, as the program asks for it).
+// choose the emulated gauge (default nerit, type 9, the NERIT-B: ten statuses a second, every
+// other one with the 320-sample A-scan the program asks for; zelnor, type 6: a status stream
+// without live thickness; zeldra, type 12, streams live thickness and A-scans). Run it with
+// --benchmark_repetitions=3 for the median of three.
+//
+// BM_IdleNotConnected: the program started and left alone, not connected, for
+// TESSARA_IDLE_SECONDS (default 30) after 5 s: its share of a core and its wake-ups per second.
 
 #include "bench/BenchLive.h"
 #include "link/PanelData.h"
@@ -30,7 +37,6 @@
 #include <QTimer>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,12 +63,37 @@ double rssMiB()
 // Bytes the allocator hands out now: tells a leak (grows) from a heap that only keeps its pages.
 double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
-// CPU time of the whole program (every thread), or of the calling thread alone.
-double cpuSeconds(int who = RUSAGE_SELF)
+// The use of the program's threads between two looks, as shares of one core (per cent) and
+// wake-ups per second: all threads, and the main, serial and receive-dispatch threads apart.
+void countThreadUse(benchmark::State &state, const std::map<QString, benchlive::ThreadUse> &before,
+                    const std::map<QString, benchlive::ThreadUse> &after, double seconds)
 {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    const QString mainId = QString::number(::getpid());
+    double all = 0, mainThread = 0, serial = 0, dispatch = 0;
+    long long sleeps = 0, mainSleeps = 0;
+    for (const auto &[tid, now] : after) {
+        const auto was = before.find(tid);
+        const double cpu = now.cpuSeconds - (was != before.end() ? was->second.cpuSeconds : 0.0);
+        const long long slept = now.sleeps - (was != before.end() ? was->second.sleeps : 0);
+        all += cpu;
+        sleeps += slept;
+        if (tid == mainId) {
+            mainThread += cpu;
+            mainSleeps += slept;
+        } else if (now.name == QLatin1String("Serial")) {
+            serial += cpu;
+        } else if (now.name == QLatin1String("RxDispatch")) {
+            dispatch += cpu;
+        }
+    }
+    const auto percent = [seconds](double cpu) { return seconds > 0 ? cpu / seconds * 100.0 : 0.0; };
+    state.counters["cpu_pct"] = percent(all);
+    state.counters["main_pct"] = percent(mainThread);
+    state.counters["serial_pct"] = percent(serial);
+    state.counters["rx_dispatch_pct"] = percent(dispatch);
+    state.counters["other_threads_pct"] = percent(all - mainThread - serial - dispatch);
+    state.counters["wakeups_per_s"] = seconds > 0 ? static_cast<double>(sleeps) / seconds : 0.0;
+    state.counters["main_wakeups_per_s"] = seconds > 0 ? static_cast<double>(mainSleeps) / seconds : 0.0;
 }
 
 // Statuses received so far: the receive sequence number the status bar shows.
@@ -75,11 +106,11 @@ struct Sample {
 
 void BM_LiveStatusSoak(benchmark::State &state)
 {
-    const QString family = qEnvironmentVariableIsEmpty("TESSARA_SOAK_FAMILY") ? QStringLiteral("zelnor")
+    const QString family = qEnvironmentVariableIsEmpty("TESSARA_SOAK_FAMILY") ? QStringLiteral("nerit")
                                                                             : qEnvironmentVariable("TESSARA_SOAK_FAMILY");
-    const int gaugeType = envNumber("TESSARA_SOAK_GAUGE_TYPE", 6);
-    const int total = envNumber("TESSARA_SOAK_SECONDS", 120);
-    const int warmup = std::min(envNumber("TESSARA_SOAK_WARMUP_SECONDS", 60), total - 1);
+    const int gaugeType = envNumber("TESSARA_SOAK_GAUGE_TYPE", 9);
+    const int total = envNumber("TESSARA_SOAK_SECONDS", 80);
+    const int warmup = std::min(envNumber("TESSARA_SOAK_WARMUP_SECONDS", 20), total - 1);
     const int every = envNumber("TESSARA_SOAK_SAMPLE_SECONDS", 10);
 
     QTemporaryDir dir;
@@ -98,45 +129,40 @@ void BM_LiveStatusSoak(benchmark::State &state)
     }
 
     std::vector<Sample> samples;
-    QElapsedTimer clock;
+    const int measured = total - warmup;
     for (auto _ : state) {
-        clock.start();
         runFor(warmup * 1000);
-        const double cpu0 = cpuSeconds();
-        const double main0 = cpuSeconds(RUSAGE_THREAD);
-        const std::int64_t statuses0 = statusesReceived();
-        samples.push_back({clock.elapsed() / 1000.0, rssMiB(), heapInUseMiB(), statuses0});
-        std::printf("soak %7.0f s  rss %8.2f MiB  heap in use %8.2f MiB  statuses %lld\n", samples.back().seconds,
-                    samples.back().rss, samples.back().heap, static_cast<long long>(statuses0));
-        std::fflush(stdout);
+        QElapsedTimer clock;
+        const auto print = [](const Sample &s) {
+            std::printf("soak %7.0f s  rss %8.2f MiB  heap in use %8.2f MiB  statuses %lld\n", s.seconds, s.rss,
+                        s.heap, static_cast<long long>(s.statuses));
+            std::fflush(stdout);
+        };
+        const auto sample = [&] { samples.push_back({clock.elapsed() / 1000.0, rssMiB(), heapInUseMiB(), statusesReceived()}); };
+        const auto use0 = benchlive::threadUse();
+        clock.start();
+        sample();
+        print(samples.back());
         // The program's own main loop, ended from a timer the way the exit command ends it.
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const double t = clock.elapsed() / 1000.0;
-            samples.push_back({t, rssMiB(), heapInUseMiB(), statusesReceived()});
-            std::printf("soak %7.0f s  rss %8.2f MiB  heap in use %8.2f MiB  statuses %lld\n", t, samples.back().rss,
-                        samples.back().heap, static_cast<long long>(samples.back().statuses));
-            std::fflush(stdout);
-            if (t >= total - 0.5) {
-                giExitApp = 1;
-                platform::PLATFORM_WakeMainLoop();
-            }
+            sample();
+            print(samples.back());
         });
-        sampler.start(std::min(every, total - warmup) * 1000);
-        QTimer::singleShot((total - warmup) * 1000 + 100, [&] {
-            if (giExitApp) return;
-            samples.push_back({clock.elapsed() / 1000.0, rssMiB(), heapInUseMiB(), statusesReceived()});
+        sampler.start(std::min(every, measured) * 1000);
+        QTimer::singleShot(measured * 1000, [&] {
             giExitApp = 1;
             platform::PLATFORM_WakeMainLoop();
         });
         platform::PLATFORM_RunMainLoop(giExitApp);
-        const double cpu = cpuSeconds() - cpu0;
-        const double mainThread = cpuSeconds(RUSAGE_THREAD) - main0;
-        const double statuses = static_cast<double>(samples.back().statuses - statuses0);
+        const auto use1 = benchlive::threadUse();
+        const double seconds = clock.elapsed() / 1000.0;
+        giExitApp = 0;
+        sample();
+        countThreadUse(state, use0, use1, seconds);
+        const double statuses = static_cast<double>(samples.back().statuses - samples.front().statuses);
         state.counters["statuses"] = statuses;
-        state.counters["cpu_us_per_status"] = statuses > 0 ? cpu / statuses * 1e6 : 0.0;
-        // The user interface's share: the rest is the serial and receive threads.
-        state.counters["main_thread_us_per_status"] = statuses > 0 ? mainThread / statuses * 1e6 : 0.0;
+        state.counters["statuses_per_s"] = seconds > 0 ? statuses / seconds : 0.0;
     }
     if (!PANELDATA_GetConnected() || samples.size() < 2) state.SkipWithError("the gauge went away");
 
@@ -166,8 +192,34 @@ void BM_LiveStatusSoak(benchmark::State &state)
     if (!emulator.waitForFinished(5000)) emulator.kill();
 }
 
+// Started and left alone, not connected: what the program costs while it waits for the user.
+void BM_IdleNotConnected(benchmark::State &state)
+{
+    const int seconds = envNumber("TESSARA_IDLE_SECONDS", 30);
+    if (APP_StartUp() != 0) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    for (auto _ : state) {
+        runFor(5000);
+        QElapsedTimer clock;
+        const auto use0 = benchlive::threadUse();
+        clock.start();
+        QTimer::singleShot(seconds * 1000, [] {
+            giExitApp = 1;
+            platform::PLATFORM_WakeMainLoop();
+        });
+        platform::PLATFORM_RunMainLoop(giExitApp);
+        const auto use1 = benchlive::threadUse();
+        countThreadUse(state, use0, use1, clock.elapsed() / 1000.0);
+        giExitApp = 0;
+    }
+    APP_ShutDown();
+}
+
 } // namespace
 
 BENCHMARK(BM_LiveStatusSoak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IdleNotConnected)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv) { return benchlive::runBenchmarks(argc, argv); }

@@ -15,6 +15,7 @@
 #include "platform/Popups.h"
 #include "workspace/SurveyLogging.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +32,23 @@ int giFlashEchoBars = 0;
 int giNumEchoBars = 0;
 int gFlashPhase = 0;
 int (*gResultsSink)(const ResultsOutputRecord *) = nullptr;
+
+// The timer ticks on its beat only while the echo bars flash: otherwise it would wake the program
+// three times a second for nothing. Started again, it keeps the beat it had from the start.
+QElapsedTimer gFlashBeat;
+int gFlashIntervalMs = 0;
+
+QTimer *flashTimer() { return ghMainPanel ? ghMainPanel->flashTimer : nullptr; }
+
+void setFlashing(bool on, int echoBars = 0)
+{
+    giFlashEchoBars = on ? 1 : 0;
+    if (!on) return;  // the next tick stops the timer
+    giNumEchoBars = echoBars;
+    QTimer *timer = flashTimer();
+    if (!timer || timer->isActive() || !gFlashBeat.isValid() || gFlashIntervalMs <= 0) return;
+    timer->start(gFlashIntervalMs - static_cast<int>(gFlashBeat.elapsed() % gFlashIntervalMs));
+}
 
 // Texts in the local 8-bit encoding. Nearly all are plain ASCII, which every such encoding
 // reads alike: those take the short way, a dozen times per status.
@@ -101,8 +119,7 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
     std::optional<ResultsOutputRecord> result;
     if (pd->eViewMode == VIEW_MODE_MAIN) {
         const ReadingView v = MAINPANEL_ComputeReading(*pd, options, gResultsSink && APPSETTINGS_GetResultsOutputSetup()->lEnabled);
-        giFlashEchoBars = v.flash ? 1 : 0;
-        if (v.flash) giNumEchoBars = v.echoBars;
+        setFlashing(v.flash, v.echoBars);
         if (v.text) setText(p.reading, qs(*v.text));
         p.reading->setEnabled(v.readingEnabled);
         if (v.probeZeroVisible)
@@ -118,8 +135,7 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
         result = v.result;
     } else {
         const CompactReadingView v = COMPACTVIEW_ComputeReading(*pd);
-        giFlashEchoBars = v.flash ? 1 : 0;
-        if (v.flash) giNumEchoBars = v.echoBars;
+        setFlashing(v.flash, v.echoBars);
         if (v.text && ghCompactPanel) setText(ghCompactPanel->reading, qs(*v.text));
         if ((options & GO_LIVE_THICKNESS) && gResultsSink && APPSETTINGS_GetResultsOutputSetup()->lEnabled &&
             pd->eConnectionState == CONNSTATE_CONNECTED)
@@ -130,6 +146,13 @@ void MAINPANEL_UpdateThicknessMeasurementControls(PanelData *pd)
 
 void cbMainPanelTimers()
 {
+    if (QTimer *timer = flashTimer()) {
+        if (!giFlashEchoBars) {
+            timer->stop();
+            return;
+        }
+        if (timer->interval() != gFlashIntervalMs) timer->setInterval(gFlashIntervalMs);
+    }
     if (!giFlashEchoBars) return;
     const char *text = MAINPANEL_EchoBarText(giNumEchoBars, gFlashPhase);
     gFlashPhase = !gFlashPhase;
@@ -184,7 +207,7 @@ void MAINPANEL_UpdateConnectionState(int state)
         if (ghCompactPanel && ghCompactPanel->isVisible()) PANELDATA_SetViewMode(VIEW_MODE_COMPACT);
         MAINPANEL_UpdateStatusBar(pd);
         p.reading->setText(QStringLiteral("-"));
-        giFlashEchoBars = 0;
+        setFlashing(false);
         emptyLabels();
         dimLog(true);
         ASCAN_Live_ClearGraph();
@@ -264,7 +287,9 @@ void MAINPANEL_InstallLiveHooks()
 
     if (!ghMainPanel) return;
     QObject::connect(ghMainPanel->flashTimer, &QTimer::timeout, [] { cbMainPanelTimers(); });
-    ghMainPanel->flashTimer->start();
+    gFlashIntervalMs = ghMainPanel->flashTimer->interval();
+    gFlashBeat.start();
+    if (giFlashEchoBars) setFlashing(true, giNumEchoBars);
     QObject::connect(ghMainPanel->logButton, &QPushButton::clicked, [] {
         if (SURVEYLOGGING_LogThicknessMeasurement() == 0) MAINPANEL_SetVisibleMeasurementTab(0);
     });

@@ -4,85 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <functional>
-#include <optional>
 
 namespace {
-
-// The paint buffer of the plots' layer. Painting starts from a copy of the picture beneath the
-// layer (background colour, background and grid layers), when that picture is opaque; the
-// buffer is then opaque itself and is copied onto the widget, not blended. Otherwise it is a
-// transparent buffer like QCustomPlot's own.
-class UnderlaidPaintBuffer : public QCPAbstractPaintBuffer {
-public:
-    struct Underlay {
-        const QImage *image = nullptr;  // null or a null image: nothing opaque beneath
-        std::uint64_t version = 0;      // changes whenever the picture does
-        QRect layerArea;                // in pixels: all the layer draws lies in it
-    };
-
-    UnderlaidPaintBuffer(const QSize &size, double devicePixelRatio, std::function<Underlay()> underlay)
-        : QCPAbstractPaintBuffer(size, devicePixelRatio), m_underlay(std::move(underlay))
-    {
-        UnderlaidPaintBuffer::reallocateBuffer();
-    }
-
-    // True when the buffer holds a whole opaque picture: the layers beneath need not be drawn.
-    bool opaque() const { return m_painted && m_image.format() == QImage::Format_RGB32; }
-
-    QCPPainter *startPainting() override
-    {
-        const Underlay under = m_underlay();
-        if (under.image && !under.image->isNull() && under.image->size() == m_image.size() &&
-            under.image->format() == QImage::Format_RGB32) {
-            if (m_image.format() != QImage::Format_RGB32) allocate(QImage::Format_RGB32);
-            // What the layer drew last time lies in its area; outside it the buffer still holds
-            // the picture beneath, unless that picture has changed since.
-            const QRect area = m_copied == under.version ? under.layerArea & m_image.rect() : m_image.rect();
-            const std::size_t bytes = static_cast<std::size_t>(area.width()) * 4;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                std::memcpy(m_image.scanLine(y) + area.left() * 4, under.image->constScanLine(y) + area.left() * 4, bytes);
-            m_copied = under.version;
-        } else {
-            if (m_image.format() != QImage::Format_ARGB32_Premultiplied) allocate(QImage::Format_ARGB32_Premultiplied);
-            m_image.fill(Qt::transparent);
-            m_copied.reset();
-        }
-        m_painted = true;
-        return new QCPPainter(&m_image);
-    }
-
-    void draw(QCPPainter *painter) const override
-    {
-        if (painter && painter->isActive() && m_painted) painter->drawImage(QPoint(0, 0), m_image);
-    }
-
-    // Cleared, the buffer shows nothing; the next painting lays it on the picture beneath.
-    void clear(const QColor &) override { m_painted = false; }
-
-protected:
-    void reallocateBuffer() override
-    {
-        setInvalidated();
-        allocate(QImage::Format_ARGB32_Premultiplied);
-    }
-
-private:
-    void allocate(QImage::Format format)
-    {
-        m_image = QImage(mSize * mDevicePixelRatio, format);
-        m_image.setDevicePixelRatio(mDevicePixelRatio);
-        m_painted = false;
-        m_copied.reset();
-    }
-
-    std::function<Underlay()> m_underlay;
-    QImage m_image;
-    bool m_painted = false;
-    std::optional<std::uint64_t> m_copied;  // the version of the picture beneath the buffer holds
-};
 
 // How close (in pixels) to a cursor's lines a press has to be to pick the cursor up.
 constexpr double kCursorGrabPixels = 6.0;
@@ -153,28 +76,9 @@ GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
     // with a paint buffer of its own that layer is drawn again without the rest of the graph.
     m_plotLayer = layer(QStringLiteral("main"));
     m_plotLayer->setMode(QCPLayer::lmBuffered);
-    // Each buffer is laid over the others at every paint. The top layer holds only the zoom
-    // rectangle, which is drawn while a CTRL-drag lasts: it shares the axes' buffer.
+    // The top layer holds only the zoom rectangle, drawn while a CTRL-drag lasts: it shares the
+    // axes' buffer, so a paint lays three buffers (grid, plots, axes) over the background.
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    // The plots' buffer starts from a picture of the layers beneath it, so the trace is drawn
-    // onto the grid as in a single buffer (the same pixels) and a paint copies two buffers
-    // instead of blending three over a fill. The layers beneath change only in a whole replot.
-    mPaintBuffers.clear();
-    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new QCPPaintBufferPixmap(viewport().size(), bufferDevicePixelRatio())));
-    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
-        new UnderlaidPaintBuffer(viewport().size(), bufferDevicePixelRatio(), [this] {
-            // Plots and items clip themselves to the axis rectangle (QCPLayer::draw moves the
-            // clip one pixel up): a pixel around it holds all they draw.
-            const QRect area = axisRect()->rect().adjusted(-1, -1, 1, 1);
-            const double dpr = mBufferDevicePixelRatio;
-            const QRect pixels(QPoint(static_cast<int>(std::floor(area.left() * dpr)), static_cast<int>(std::floor(area.top() * dpr))),
-                               QPoint(static_cast<int>(std::ceil((area.right() + 1) * dpr)) - 1,
-                                      static_cast<int>(std::ceil((area.bottom() + 1) * dpr)) - 1));
-            return UnderlaidPaintBuffer::Underlay{&underlay(), m_underVersion, pixels};
-        })));
-    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new QCPPaintBufferPixmap(viewport().size(), bufferDevicePixelRatio())));
-    setupPaintBuffers();
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { m_underStale = true; });
     connect(this, &QCustomPlot::afterReplot, this, [this] { m_axesDrawn = axesNow(); });
     // A small graph (the compact view) cannot number every division: thin the numbers out to
     // what the axis length holds, each time before the graph is drawn.
@@ -402,47 +306,6 @@ void GraphPlotUI::setColourScheme(QColor plotArea, QColor background, QColor axe
         axis->setLabelColor(axes);
         axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
     }
-}
-
-const QImage &GraphPlotUI::underlay()
-{
-    // Only an opaque background gives an opaque picture; and the buffers cover the widget only
-    // when the viewport does.
-    const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255 &&
-                        mBackgroundPixmap.isNull() && mViewport.topLeft() == QPoint(0, 0) && !mPaintBuffers.isEmpty();
-    if (!opaque) {
-        m_under = QImage();
-        return m_under;
-    }
-    const QSize pixels = mViewport.size() * mBufferDevicePixelRatio;
-    if (m_underStale || m_under.size() != pixels) {
-        // The fill and the blend QCustomPlot makes on the widget at every paint, made once.
-        m_under = QImage(pixels, QImage::Format_RGB32);
-        m_under.setDevicePixelRatio(mBufferDevicePixelRatio);
-        QCPPainter under(&m_under);
-        under.fillRect(QRect(QPoint(0, 0), mViewport.size()), mBackgroundBrush);
-        mPaintBuffers.at(0)->draw(&under);
-        under.end();
-        m_underStale = false;
-        ++m_underVersion;
-    }
-    return m_under;
-}
-
-void GraphPlotUI::paintEvent(QPaintEvent *event)
-{
-    // An opaque plots' buffer already holds everything beneath it: it and the axes' buffer are
-    // all there is to draw. A screen of another pixel ratio goes to the base class, which
-    // makes the buffers anew.
-    auto *plots = mPaintBuffers.size() == 3 ? dynamic_cast<UnderlaidPaintBuffer *>(mPaintBuffers.at(1).data()) : nullptr;
-    if (!plots || !plots->opaque() || mViewport != rect() || !qFuzzyCompare(mBufferDevicePixelRatio, devicePixelRatioF())) {
-        QCustomPlot::paintEvent(event);
-        return;
-    }
-    QCPPainter painter(this);
-    if (!painter.isActive()) return;
-    plots->draw(&painter);
-    mPaintBuffers.at(2)->draw(&painter);
 }
 
 int GraphPlotUI::cursorNear(const QPointF &pos) const

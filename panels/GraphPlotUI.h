@@ -6,7 +6,6 @@
 #include <qcustomplot.h>
 
 #include <QColor>
-#include <QImage>
 #include <QList>
 #include <QPointer>
 
@@ -97,7 +96,6 @@ signals:
     void zoomed();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -124,12 +122,6 @@ private:
     QPointer<QCPItemTracer> m_cursors[kMaxCursors];
     // The layer of the plots, annotations and cursors.
     QCPLayer *m_plotLayer = nullptr;
-    // The background colour with the background and grid layers as last drawn, which the plots'
-    // buffer starts from; null when the background is not opaque.
-    const QImage &underlay();
-    QImage m_under;
-    bool m_underStale = true;
-    std::uint64_t m_underVersion = 0;
     std::optional<AxesDrawn> m_axesDrawn;
     int m_dragged = -1;
     bool m_ctrlDragZoom = false;

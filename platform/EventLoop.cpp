@@ -21,15 +21,10 @@ void PLATFORM_ProcessSystemEvents()
 
 void PLATFORM_RunMainLoop(const std::atomic<int> &exitFlag)
 {
+    // The loop sleeps until an event comes: whoever sets the flag wakes it.
     while (!exitFlag.load()) {
         QEventLoop loop;
         gMainLoop = &loop;
-        // Re-check the flag now and then, in case it was set without a wake-up.
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (exitFlag.load()) loop.quit();
-        });
-        check.start(250);
         loop.exec();
         gMainLoop = nullptr;
     }

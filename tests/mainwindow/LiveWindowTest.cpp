@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -71,6 +73,15 @@ void showLiveWindow(int gaugeType)
     PANELDATA_SetUIMode(UI_MODE_LIVE);
 }
 
+void closeLiveWindow()
+{
+    UIUpdateTSQ_Discard();
+    SURVEYVIEW_Discard();
+    SURVEY_SurveyDestroy();
+    LINKHOOKS_Install({});
+    MAINPANEL_DiscardPanels();
+}
+
 } // namespace
 
 TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
@@ -98,11 +109,7 @@ TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
     EXPECT_EQ(p.reading->text().toStdString(), "-");
     EXPECT_FALSE(p.logButton->isEnabled());
 
-    UIUpdateTSQ_Discard();
-    SURVEYVIEW_Discard();
-    SURVEY_SurveyDestroy();
-    LINKHOOKS_Install({});
-    MAINPANEL_DiscardPanels();
+    closeLiveWindow();
 }
 
 // Statuses come ten times a second and mostly repeat what the window shows. Each one lit and
@@ -144,10 +151,50 @@ TEST(LiveWindow, RepeatedStatusesLeaveTheControlsAsTheyAre)
         EXPECT_EQ(ghMainPanel->logButton->isEnabled(), logLit);
         EXPECT_EQ(ghMainPanel->statusCount->text().toStdString(), "45");
 
-        UIUpdateTSQ_Discard();
-        SURVEYVIEW_Discard();
-        SURVEY_SurveyDestroy();
-        LINKHOOKS_Install({});
-        MAINPANEL_DiscardPanels();
+        closeLiveWindow();
     }
+}
+
+// The echo bars of a reading the gauge could not take flash on the timer's beat; while nothing
+// flashes the timer rests, so an idle program is not woken three times a second for nothing.
+TEST(LiveWindow, EchoBarsFlashOnTheTimerWhichRestsOtherwise)
+{
+    ASSERT_NO_FATAL_FAILURE(showLiveWindow(1));
+    MainPanelUI &p = *ghMainPanel;
+    const auto show = [](const GaugeStatus &s) {
+        ASSERT_EQ(UIUpdateTSQ_WriteMessage(&s), 0);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    };
+    GaugeStatus status = liveStatus();
+    show(status);
+    EXPECT_EQ(p.reading->text().toStdString(), "10.00");
+    EXPECT_FALSE(p.flashTimer->isActive());
+
+    // No reading, two echo bars: the timer draws them, alternating, on its own.
+    status.sMeasurement.valid = 0;
+    status.sMeasurement.noReadingIndicator = 2;
+    show(status);
+    ASSERT_TRUE(p.flashTimer->isActive());
+    std::vector<std::string> drawn;
+    QObject::connect(p.flashTimer, &QTimer::timeout, &p, [&] { drawn.push_back(p.reading->text().toStdString()); });
+    QElapsedTimer waited;
+    waited.start();
+    while (drawn.size() < 3 && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_GE(drawn.size(), 3u);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_TRUE(drawn[i] == "--" || drawn[i] == "---") << drawn[i];
+        if (i > 0) {
+            EXPECT_NE(drawn[i], drawn[i - 1]);
+        }
+    }
+
+    // A reading again: its text stays, and the timer's next tick is its last.
+    status.sMeasurement.valid = 1;
+    show(status);
+    EXPECT_EQ(p.reading->text().toStdString(), "10.00");
+    cbMainPanelTimers();
+    EXPECT_EQ(p.reading->text().toStdString(), "10.00");
+    EXPECT_FALSE(p.flashTimer->isActive());
+
+    closeLiveWindow();
 }

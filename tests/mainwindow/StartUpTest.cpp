@@ -162,6 +162,28 @@ TEST_F(ProgramRun, ASecondInstanceEndsAtOnceWithoutTouchingTheFirst)
     EXPECT_EQ(stop(*third), 0);
 }
 
+// Started and left alone (no gauge, no flashing reading), the program sleeps until something
+// happens: a timer ticking for nothing would wake it several times a second for as long as it
+// stays open.
+TEST_F(ProgramRun, LeftAloneItSleeps)
+{
+    auto p = start();
+    ASSERT_TRUE(waitForLog("App Start."));
+    const QString status = QStringLiteral("/proc/%1/status").arg(p->processId());
+    const auto sleeps = [&status] {
+        const std::string text = testsupport::ReadFile(status.toStdString());
+        const auto at = text.find("voluntary_ctxt_switches:");
+        return at == std::string::npos ? -1L : std::stol(text.substr(at + 24));
+    };
+    QThread::msleep(1000);  // the start-up's own work done
+    const long before = sleeps();
+    ASSERT_GE(before, 0);
+    QThread::msleep(2000);
+    // The main thread's times asleep: each is a wake-up to come.
+    EXPECT_LE(sleeps() - before, 2);
+    EXPECT_EQ(stop(*p), 0);
+}
+
 TEST_F(ProgramRun, WithoutAUsableDataFolderItRefusesToRun)
 {
     m_env.insert("HOME", "/");

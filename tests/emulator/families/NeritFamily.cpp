@@ -196,13 +196,13 @@ void NeritFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point
                     m_stream.clear();
                 }
             }
-        } else if (m_ascanWanted) {
-            m_ascanWanted = false;
-            ++m_ascanSent;
-            out.push_back(statusFrame(true));
         } else if (now - m_lastStatus >= m_interval) {
+            // The gauge keeps its beat: an A-scan asked for comes with the next status, so plain
+            // statuses and statuses with an A-scan alternate at the status rate.
             m_lastStatus = now;
-            out.push_back(statusFrame(false));
+            out.push_back(statusFrame(m_ascanWanted));
+            if (m_ascanWanted) ++m_ascanSent;
+            m_ascanWanted = false;
         }
     }
     for (const Frame &f : out) emu.send(f);

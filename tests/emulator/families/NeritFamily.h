@@ -1,6 +1,7 @@
 #pragma once
-// The NERIT gauges (types 1, 3, 9 and 11) as the emulator plays them: a plain status stream,
-// each plain status followed by one status with an A-scan when the program asks for it; the
+// The NERIT gauges (types 1, 3, 9 and 11) as the emulator plays them: a status every 100 ms,
+// which carries an A-scan when the program has asked for one since the last (so the program,
+// asking after each plain status, gets plain statuses and A-scans in turn); the
 // stored readings streamed as record points, each tagged with its record number, when the
 // program starts a download with the right guard word (no statuses meanwhile); delete-all with
 // its guard word; and the settings commands, recorded. Frames are built here from the byte
