@@ -395,6 +395,33 @@ TEST_F(SurveyInsert, BScansAndTheirReadings)
     EXPECT_EQ(SURVEY_Get()->bscans[0].points->size(), 3u);
 }
 
+// The rest of a gauge's B-scan, after its transfer ended, goes into it even when the user has
+// imported a B-scan file meanwhile (which is then the last one).
+TEST_F(SurveyInsert, BScanReadingsFollowTheirBScan)
+{
+    const std::uint64_t key = SURVEYINSERT_NewOwnerKey();
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_BSCAN_STARTED), 0);
+    SurveyBScan gauge{};
+    std::strcpy(gauge.name, "gauge");
+    SurveyInsertItem header = SURVEYINSERT_MakeItem(gauge);
+    header.ownerKey = key;
+    write(header);
+    SurveyInsertItem reading = SURVEYINSERT_MakeItem(Measurement{});
+    reading.ownerKey = key;
+    write(reading);
+    ASSERT_EQ(SURVEYINSERT_WriteTransferMessage(SURVEYINSERT_MSG_BSCAN_STOPPED), 0);
+    ASSERT_TRUE(waitReady());
+
+    SurveyBScan imported{};
+    std::strcpy(imported.name, "imported");
+    ASSERT_EQ(SURVEY_BScanInsert(&imported), 0);
+    write(reading);
+    write(reading);
+    const Survey &s = *SURVEY_Get();
+    ASSERT_TRUE(settle([&] { return s.bscans[0].points->size() == 3; }));
+    EXPECT_TRUE(s.bscans[1].points->empty());
+}
+
 TEST_F(SurveyInsert, AStoppedThreadRefusesEverythingAndIsNeverReady)
 {
     SURVEYINSERT_Destroy();
