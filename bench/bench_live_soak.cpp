@@ -3,10 +3,10 @@
 // Xvfb), connected by the Connect command, every status going through the UI-update queue into the
 // main window. After the warm-up, the program's share of one core (time on a CPU of all its
 // threads, from /proc) and its split by thread (main, serial, receive-dispatch, the rest), the
-// times each went to sleep (wake-ups to come) per second, and the statuses per second; resident
-// memory after the warm-up and at the end, its growth per 10 minutes (end to end, and by a line
-// through every sample) and the heap in use (a leak grows it; a heap that only keeps its pages
-// does not).
+// times it and each of those three threads went to sleep (wake-ups to come) per second, and the
+// statuses per second; resident memory after the warm-up and at the end, its growth per 10
+// minutes (end to end, and by a line through every sample) and the heap in use (a leak grows it;
+// a heap that only keeps its pages does not).
 //
 // TESSARA_SOAK_SECONDS sets the length of the run (default 80), TESSARA_SOAK_WARMUP_SECONDS the
 // part not counted (default 20); a line with the resident memory is printed every
@@ -70,7 +70,7 @@ void countThreadUse(benchmark::State &state, const std::map<QString, benchlive::
 {
     const QString mainId = QString::number(::getpid());
     double all = 0, mainThread = 0, serial = 0, dispatch = 0;
-    long long sleeps = 0, mainSleeps = 0;
+    long long sleeps = 0, mainSleeps = 0, serialSleeps = 0, dispatchSleeps = 0;
     for (const auto &[tid, now] : after) {
         const auto was = before.find(tid);
         const double cpu = now.cpuSeconds - (was != before.end() ? was->second.cpuSeconds : 0.0);
@@ -82,8 +82,10 @@ void countThreadUse(benchmark::State &state, const std::map<QString, benchlive::
             mainSleeps += slept;
         } else if (now.name == QLatin1String("Serial")) {
             serial += cpu;
+            serialSleeps += slept;
         } else if (now.name == QLatin1String("RxDispatch")) {
             dispatch += cpu;
+            dispatchSleeps += slept;
         }
     }
     const auto percent = [seconds](double cpu) { return seconds > 0 ? cpu / seconds * 100.0 : 0.0; };
@@ -92,8 +94,11 @@ void countThreadUse(benchmark::State &state, const std::map<QString, benchlive::
     state.counters["serial_pct"] = percent(serial);
     state.counters["rx_dispatch_pct"] = percent(dispatch);
     state.counters["other_threads_pct"] = percent(all - mainThread - serial - dispatch);
-    state.counters["wakeups_per_s"] = seconds > 0 ? static_cast<double>(sleeps) / seconds : 0.0;
-    state.counters["main_wakeups_per_s"] = seconds > 0 ? static_cast<double>(mainSleeps) / seconds : 0.0;
+    const auto perSecond = [seconds](long long n) { return seconds > 0 ? static_cast<double>(n) / seconds : 0.0; };
+    state.counters["wakeups_per_s"] = perSecond(sleeps);
+    state.counters["main_wakeups_per_s"] = perSecond(mainSleeps);
+    state.counters["serial_wakeups_per_s"] = perSecond(serialSleeps);
+    state.counters["rx_dispatch_wakeups_per_s"] = perSecond(dispatchSleeps);
 }
 
 // Statuses received so far: the receive sequence number the status bar shows.
