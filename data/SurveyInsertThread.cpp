@@ -310,18 +310,19 @@ int placeStraysLocked()
     SurveyInsertItem waiting;
     while (gStrays && gStrays->tryRead(waiting)) items.push_back(std::move(waiting));
     if (items.empty()) return 0;
-    int placed = 0, notPlaced = 0;
+    int placed = 0, notPlaced = 0, records = 0;
     Placement placement;
     for (SurveyInsertItem &item : items) {
         if (insert(item, true, placement)) {
             ++placed;
-            if (item.eType == SURVEYINSERT_GROUP) ++placement.recordsMade;
+            if (item.eType == SURVEYINSERT_GROUP) ++records;
         } else {
             ++notPlaced;
         }
     }
+    // Records made for points count as changes too: they are in the survey now.
     gStrayChanges += static_cast<std::uint64_t>(placed + placement.recordsMade);
-    if (placement.recordsMade > 0)
+    if (records + placement.recordsMade > 0)
         sortPlacedRecords(true);
     else
         DATAHOOKS_SurveyViewWriteMessage(SURVEYVIEW_MSG_UPDATE_ALL);

@@ -71,8 +71,8 @@ int main(int argc, char **argv)
         else if (a == "--pace" && i + 1 < argc && std::sscanf(argv[++i], "%d:%lf", &pieceBytes, &pieceGapMs) == 2) {
         } else if (a == "--line" && i + 1 < argc) lineBaud = std::atoi(argv[++i]);
         else if (a == "--other-file" && i + 1 < argc && std::strchr(argv[i + 1], ':')) {
-            const std::string spec = argv[++i];
-            otherFiles.emplace_back(spec.substr(0, spec.find(':')), spec.substr(spec.find(':') + 1));
+            const std::string pair = argv[++i];
+            otherFiles.emplace_back(pair.substr(0, pair.find(':')), pair.substr(pair.find(':') + 1));
         }
         else {
             usage();

@@ -39,17 +39,11 @@ protected:
     // Starts the program with the gauge on a line paced as asked, and connects.
     void start(std::unique_ptr<emu::Family> family, int gaugeType, int baud)
     {
-        ASSERT_TRUE(gauge.open());
-        gauge.setFamily(std::move(family));
-        gauge.start();
-        setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), gauge.devicePath().c_str(), 1);
+        ASSERT_TRUE(transferuser::plugIn(gauge, std::move(family), kComPort));
         ASSERT_EQ(APP_StartUp(), 0);
         popups = testsupport::InstallScriptedPopups();
         platform::PLATFORM_SetDialogHook(transferuser::user);
-        APPSETTINGS_SetConnectionSettings(kComPort, baud, gaugeType);
-        MAINMENU_Connect_UpdateMenuItemsByGaugeType(gaugeType);
-        ghMainPanel->menuItem(23)->trigger();
-        ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }, 20000));
+        ASSERT_TRUE(transferuser::connectThroughMenu(kComPort, baud, gaugeType, 20000));
         connectionStates.clear();
     }
     void TearDown() override

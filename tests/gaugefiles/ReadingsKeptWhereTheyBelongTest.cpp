@@ -103,10 +103,7 @@ class Program {
 public:
     void start(std::unique_ptr<emu::Family> family, int gaugeType, int baud)
     {
-        ASSERT_TRUE(gauge.open());
-        gauge.setFamily(std::move(family));
-        gauge.start();
-        setenv(("TESSARA_COM" + std::to_string(kComPort)).c_str(), gauge.devicePath().c_str(), 1);
+        ASSERT_TRUE(transferuser::plugIn(gauge, std::move(family), kComPort));
         ASSERT_EQ(APP_StartUp(), 0);
         popups = testsupport::InstallScriptedPopups();
         // The user plays the file lists and transfer panels; the survey details offered after
@@ -122,10 +119,7 @@ public:
         t.transferWatchdog = 1.5;
         t.downloadInactivity = 1.0;
         GAUGEFILES_SetTimings(t);
-        APPSETTINGS_SetConnectionSettings(kComPort, baud, gaugeType);
-        MAINMENU_Connect_UpdateMenuItemsByGaugeType(gaugeType);
-        ghMainPanel->menuItem(23)->trigger();
-        ASSERT_TRUE(processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }));
+        ASSERT_TRUE(transferuser::connectThroughMenu(kComPort, baud, gaugeType));
     }
     void stop()
     {

@@ -10,7 +10,18 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "data/AppSettings.h"
+#include "link/PanelData.h"
+#include "mainwindow/MainMenu.h"
+#include "panels/MainPanelUI.h"
+#include "tests/emulator/GaugeEmulator.h"
+
+#include <QAction>
+
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace transferuser {
 
@@ -23,6 +34,25 @@ inline bool processUntil(const std::function<bool()> &done, int ms = 15000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The emulated gauge, playing `family`, started on a pseudo-terminal that COM `comPort` names.
+inline bool plugIn(emu::GaugeEmulator &gauge, std::unique_ptr<emu::Family> family, int comPort)
+{
+    if (!gauge.open()) return false;
+    gauge.setFamily(std::move(family));
+    gauge.start();
+    setenv(("TESSARA_COM" + std::to_string(comPort)).c_str(), gauge.devicePath().c_str(), 1);
+    return true;
+}
+
+// The started program connects to it through the Connect menu: true once connected.
+inline bool connectThroughMenu(int comPort, int baud, int gaugeType, int ms = 15000)
+{
+    APPSETTINGS_SetConnectionSettings(comPort, baud, gaugeType);
+    MAINMENU_Connect_UpdateMenuItemsByGaugeType(gaugeType);
+    ghMainPanel->menuItem(23)->trigger();
+    return processUntil([] { return PANELDATA_GetConnected() == CONNSTATE_CONNECTED; }, ms);
 }
 
 // When set, the user aborts once this holds: with the Abort button, Escape or the close box.
