@@ -238,7 +238,8 @@ int ASCAN_Live_UpdateAScanGraph(const LiveAScanData *data)
     if (xMax == 0.0) return 0;
     applyAxes(graph, GRAPHAXES_LiveAScanAxes(m.units, xMax));
     plotAScan(graph, m, xMax, ASCAN_LIVE_TRACE_COLOUR, GRAPHAXES_RedLineX(m));
-    graph->replotPlots();
+    // The statuses between two A-scans carry the last one again: the graph already shows it.
+    graph->replotPlotsIfChanged();
     return 0;
 }
 
@@ -246,7 +247,7 @@ int ASCAN_Live_ClearGraph()
 {
     if (GraphPlotUI *graph = ASCAN_Live_GetGraphHandle()) {
         graph->clearPlotsAndAnnotations();
-        graph->replotPlots();
+        graph->replotPlotsIfChanged();
     }
     return 0;
 }

@@ -79,7 +79,10 @@ GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
     // The top layer holds only the zoom rectangle, drawn while a CTRL-drag lasts: it shares the
     // axes' buffer, so a paint lays three buffers (grid, plots, axes) over the background.
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    connect(this, &QCustomPlot::afterReplot, this, [this] { m_axesDrawn = axesNow(); });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        m_axesDrawn = axesNow();
+        m_plotsChanged = false;
+    });
     // A small graph (the compact view) cannot number every division: thin the numbers out to
     // what the axis length holds, each time before the graph is drawn.
     connect(this, &QCustomPlot::beforeReplot, this, [this] { thinTickLabels(); });
@@ -135,8 +138,11 @@ int GraphPlotUI::axisDivisions(const QCPAxis *axis)
 
 void GraphPlotUI::clearPlotsAndAnnotations()
 {
+    const QList<QCPItemTracer *> list = annotations();
+    if (graphCount() == 0 && list.isEmpty()) return;
     clearGraphs();
-    for (QCPItemTracer *item : annotations()) removeItem(item);
+    for (QCPItemTracer *item : list) removeItem(item);
+    m_plotsChanged = true;
 }
 
 QCPGraph *GraphPlotUI::addLinePlot(const QVector<double> &x, const QVector<double> &y, QColor colour,
@@ -148,6 +154,7 @@ QCPGraph *GraphPlotUI::addLinePlot(const QVector<double> &x, const QVector<doubl
     graph->setLineStyle(QCPGraph::lsLine);
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     graph->setData(x, y, true);
+    m_plotsChanged = true;
     return graph;
 }
 
@@ -173,14 +180,25 @@ void GraphPlotUI::setLinePlotData(int index, const QVector<double> &x, const QVe
 {
     QCPGraph *plot = graph(index);
     if (!plot) return;
-    if (plot->pen().color() != colour) plot->setPen(QPen(colour, plot->pen().width()));
+    if (plot->pen().color() != colour) {
+        plot->setPen(QPen(colour, plot->pen().width()));
+        m_plotsChanged = true;
+    }
+    const QSharedPointer<QCPGraphDataContainer> held = plot->data();
+    bool same = held->size() == x.size() && x.size() == y.size();
+    auto point = held->constBegin();
+    for (qsizetype i = 0; same && i < x.size(); ++i, ++point) same = point->key == x[i] && point->value == y[i];
+    if (same) return;
     plot->setData(x, y, true);
+    m_plotsChanged = true;
 }
 
 void GraphPlotUI::setAnnotationPosition(int index, double x, double y)
 {
     const QList<QCPItemTracer *> list = annotations();
-    if (index >= 0 && index < list.size()) list[index]->position->setCoords(x, y);
+    if (index < 0 || index >= list.size() || list[index]->position->coords() == QPointF(x, y)) return;
+    list[index]->position->setCoords(x, y);
+    m_plotsChanged = true;
 }
 
 GraphPlotUI::AxesDrawn GraphPlotUI::axesNow() const
@@ -205,6 +223,13 @@ void GraphPlotUI::replotPlots()
         m_plotLayer->replot();
     else
         replot();
+    m_plotsChanged = false;
+}
+
+void GraphPlotUI::replotPlotsIfChanged()
+{
+    if (m_plotsChanged || !m_axesDrawn || *m_axesDrawn != axesNow() || hasInvalidatedPaintBuffers())
+        replotPlots();
 }
 
 QCPItemTracer *GraphPlotUI::addAnnotation(double x, double y)
@@ -216,6 +241,7 @@ QCPItemTracer *GraphPlotUI::addAnnotation(double x, double y)
     tracer->position->setType(QCPItemPosition::ptPlotCoords);
     tracer->position->setAxes(xAxis, yAxis);
     tracer->position->setCoords(x, y);
+    m_plotsChanged = true;
     return tracer;
 }
 
@@ -224,6 +250,7 @@ void GraphPlotUI::setAnnotationColour(QColor colour)
     for (QCPItemTracer *item : annotations()) {
         item->setPen(QPen(colour, 2));
         item->setBrush(Qt::NoBrush);
+        m_plotsChanged = true;
     }
 }
 
@@ -253,13 +280,17 @@ void GraphPlotUI::showCursors(QColor colour1, QColor colour2)
         cursor->position->setAxes(xAxis, yAxis);
         m_cursors[i] = cursor;
     }
+    m_plotsChanged = true;
 }
 
 void GraphPlotUI::removeCursors()
 {
     m_dragged = -1;
     for (QPointer<QCPItemTracer> &cursor : m_cursors) {
-        if (cursor) removeItem(cursor.data());
+        if (cursor) {
+            removeItem(cursor.data());
+            m_plotsChanged = true;
+        }
         cursor = nullptr;
     }
 }
@@ -281,8 +312,10 @@ bool GraphPlotUI::cursorPosition(int index, double &x, double &y) const
 
 void GraphPlotUI::setCursorPosition(int index, double x, double y)
 {
-    if (index < 0 || index >= kMaxCursors || !m_cursors[index]) return;
+    if (index < 0 || index >= kMaxCursors || !m_cursors[index] || m_cursors[index]->position->coords() == QPointF(x, y))
+        return;
     m_cursors[index]->position->setCoords(x, y);
+    m_plotsChanged = true;
 }
 
 QColor GraphPlotUI::cursorColour(int index) const
@@ -294,6 +327,7 @@ QColor GraphPlotUI::cursorColour(int index) const
 void GraphPlotUI::setColourScheme(QColor plotArea, QColor background, QColor axes, QColor grid)
 {
     setBackground(background);
+    m_plotsChanged = true;
     // An opaque background covers the whole widget (its viewport) at every paint: nothing
     // beneath it need be painted first.
     setAttribute(Qt::WA_OpaquePaintEvent, background.alpha() == 255);

@@ -72,6 +72,11 @@ public:
     // Draws a change of the plots, annotations and cursors alone: only their layer is drawn
     // again while the axes and the size are as last drawn; otherwise the whole graph is.
     void replotPlots();
+    // The same, but only when the picture would change: a plot, annotation or cursor was changed
+    // through this class since the graph was last drawn, or the axes or the size were. A gauge
+    // repeats its last A-scan in every status between two A-scans; drawing the same picture
+    // again is work for nothing.
+    void replotPlotsIfChanged();
 
     // Two free cursors (not tied to a plot) in these colours, replacing any there were.
     void showCursors(QColor colour1, QColor colour2);
@@ -123,6 +128,8 @@ private:
     // The layer of the plots, annotations and cursors.
     QCPLayer *m_plotLayer = nullptr;
     std::optional<AxesDrawn> m_axesDrawn;
+    // Something on the plots' layer changed through this class since it was last drawn.
+    bool m_plotsChanged = true;
     int m_dragged = -1;
     bool m_ctrlDragZoom = false;
 };

@@ -512,6 +512,87 @@ TEST_F(AScanGraphs, AStatusDrawsWhatAWholeDrawingDraws)
     }
 }
 
+// The statuses between two A-scans carry the last one again. A status whose A-scan the graph
+// already shows paints nothing; any change the graph shows is drawn, and the graph then shows
+// exactly what it shows drawn whole from nothing.
+TEST_F(AScanGraphs, ARepeatedAScanPaintsNothingAndEveryChangeIsDrawn)
+{
+    tabs->resize(700, 480);
+    showPage(GRAPH_PAGE_LIVE);
+    GraphPlotUI *g = pages.live->graph;
+    // Paints of the window, not those of taking its picture.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool grabbing = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !grabbing) ++paints;
+            return false;
+        }
+    } counter;
+    g->installEventFilter(&counter);
+    const auto picture = [&] {
+        QApplication::processEvents();
+        counter.grabbing = true;
+        const QImage image = g->grab().toImage();
+        counter.grabbing = false;
+        return image;
+    };
+    const auto fromNothing = [&](const Measurement &m, std::uint32_t probe) {
+        g->clearPlotsAndAnnotations();
+        const QSize size = g->size();
+        g->resize(size.width() + 1, size.height());
+        g->resize(size);
+        live(m, 0, probe);
+        return picture();
+    };
+
+    const Measurement echo = SampleAScan();
+    struct Change {
+        const char *what;
+        std::function<void(Measurement &)> status;  // what the next status changes
+        std::function<void()> user;                 // or what the user does before it
+        std::uint32_t probe = ASCAN_PROBE_PRESENT;
+    };
+    const Change changes[] = {
+        {"one sample", [](Measurement &m) { m.samples[300] = static_cast<std::uint8_t>(m.samples[300] + 120); }, {}},
+        {"an echo marker", [](Measurement &m) { m.markers[0].time += 1500; }, {}},
+        {"an echo marker more", [](Measurement &m) { m.markers[1] = {5000, 90}; }, {}},
+        {"the red line", [](Measurement &m) { m.redLineTime += 2000; }, {}},
+        {"the units", [](Measurement &m) {
+             m.units = UNITS_IMPERIAL;
+             m.velocity = 2330;
+         }, {}},
+        {"the probe taken away", {}, {}, 0},
+        {"the cursors switched on", {}, [&] { pages.live->cursorsButton->click(); }},
+        {"a cursor dragged", {}, [&] { drag(g, pixelOf(g, 1.5, 5.0), pixelOf(g, 10.0, 50.0)); }},
+        {"the cursors switched off", {}, [&] { pages.live->cursorsButton->click(); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_EQ(live(echo), 0);
+        const QImage before = picture();
+        counter.paints = 0;
+        ASSERT_EQ(live(echo), 0);
+        EXPECT_TRUE(before == picture());
+        EXPECT_EQ(counter.paints, 0) << "the same A-scan painted again";
+
+        Measurement next = echo;
+        if (change.status) change.status(next);
+        if (change.user) change.user();
+        ASSERT_EQ(live(next, 0, change.probe), 0);
+        const int paintsBefore = counter.paints;
+        const QImage shown = picture();
+        EXPECT_GT(counter.paints, paintsBefore) << "the change not painted";
+        EXPECT_FALSE(shown == before) << "the change is not shown";
+        counter.paints = 0;
+        ASSERT_EQ(live(next, 0, change.probe), 0);
+        EXPECT_TRUE(shown == picture());
+        EXPECT_EQ(counter.paints, 0) << "the changed A-scan painted again";
+        EXPECT_TRUE(shown == fromNothing(next, change.probe));
+    }
+}
+
 TEST(GraphPlotLabels, NumbersThinOutWhenTheAxisIsShort)
 {
     struct Case {
