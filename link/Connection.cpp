@@ -26,9 +26,9 @@
 namespace {
 
 constexpr std::size_t DISCONNECT_QUEUE_ITEMS = 2;
-// The receive-dispatch thread waits on its queue at most this long before it looks at its stop
-// flag again; a stop also wakes it at once.
-constexpr int kRxWaitMs = 100;
+// A stop wakes the receive-dispatch thread at once; between frames it otherwise sleeps, looking
+// at its stop flag only this often.
+constexpr int kRxWaitMs = 1000;
 
 // Receive-dispatch thread. Started, stopped and joined by the main thread.
 std::unique_ptr<QThread> gRxThread;

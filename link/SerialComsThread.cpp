@@ -382,17 +382,24 @@ int SERIALCOMSTHREAD_Thread(std::promise<int> &opened)
         gPort = &port;
     }
     bool reported = false;
+    // One supervision pass every pass interval. A pass may come up to `slack` before or after its
+    // time: while a gauge streams, passes ride on the wake-ups its frames bring instead of waking
+    // the thread between them.
     auto nextPass = clock::now();
     while (!gStop.load()) {
-        if (clock::now() >= nextPass) {
+        const auto interval =
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(gPassInterval.load()));
+        const auto slack = std::min<clock::duration>(interval / 2, std::chrono::milliseconds(50));
+        const auto t = clock::now();
+        if (t >= nextPass - slack) {
             if (std::optional<int> openStatus = supervisionPass(); openStatus && !reported) {
                 opened.set_value(*openStatus);
                 reported = true;
             }
-            nextPass = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                          std::chrono::duration<double>(gPassInterval.load()));
+            nextPass += interval;
+            if (nextPass <= t) nextPass = t + interval;  // behind after a long wait
         }
-        waitForPort(std::chrono::duration<double>(nextPass - clock::now()).count());
+        waitForPort(std::chrono::duration<double>(nextPass + slack - clock::now()).count());
         expireUnfinishedFrame();
     }
     // The stop can overtake the close request's pass; the port never outlives its thread.

@@ -12,9 +12,16 @@ constexpr std::uint16_t kPcDeleteAll = 0x8009;
 
 constexpr std::uint8_t kTimeBase30 = 0x10;
 
-std::vector<std::uint8_t> ascan(std::size_t n, std::size_t at)
+// An echo at `at` on a quiet base line. A `shot` other than 0 adds the noise of a real probe:
+// every A-scan of a live stream differs from the one before it in some samples.
+std::vector<std::uint8_t> ascan(std::size_t n, std::size_t at, std::uint32_t shot = 0)
 {
     std::vector<std::uint8_t> s(n, 6);
+    std::uint32_t seed = shot * 2654435761u;
+    for (std::size_t i = 0; shot != 0 && i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = static_cast<std::uint8_t>(4 + (seed >> 16) % 5);
+    }
     for (std::size_t i = at; i < std::min(n, at + 5); ++i) s[i] = static_cast<std::uint8_t>(220 - 35 * (i - at));
     return s;
 }
@@ -148,7 +155,7 @@ Frame NeritFamily::statusFrame(bool withAScan) const
         constexpr std::uint16_t n = 320;
         p.u16(n).u16(90).u8(0x83);  // red line at 3 us, range 100 mm chosen by the gauge
         p.u16(300).u8(220).u16(0).u8(0).u16(0).u8(0);
-        p.raw(ascan(n, 96));
+        p.raw(ascan(n, 96, static_cast<std::uint32_t>(m_ascanSent) + 1));
         return {static_cast<std::uint16_t>(m_typeA ? 0x0002 : 0x0006), p.bytes};
     }
     return {static_cast<std::uint16_t>(m_typeA ? 0x0001 : 0x0005), p.bytes};
