@@ -244,9 +244,20 @@ void MAINPANEL_SetColourScheme()
                        // Every page of both tab controls, the graph pages too, on the same grey.
                        "#GraphTabs > QStackedWidget > QWidget, #SurveyTabs > QStackedWidget > QWidget"
                        " { background-color: #333333; }"));
-    for (QLabel *l : {p.readingHeading, p.treeHeading, p.logToLabel, p.statusCount, p.statusModel,
-                      p.statusSerial, p.statusProbe, p.statusMode, p.statusText, p.statusBattery})
+    for (QLabel *l : {p.readingHeading, p.treeHeading, p.logToLabel, p.statusModel, p.statusSerial,
+                      p.statusProbe, p.statusMode, p.statusText, p.statusBattery})
         l->setStyleSheet(textOn(0xFFFFFF, 0x333333));
+    // The message count changes with every status. In the same colours from a palette it fills
+    // its own background, so Qt repaints it alone instead of the window and the panel beneath it
+    // first (a label under a style sheet of its own is never taken as opaque).
+    QPalette count = p.statusCount->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        count.setColor(group, QPalette::Window, QColor(0x33, 0x33, 0x33));
+        count.setColor(group, QPalette::WindowText, Qt::white);
+    }
+    p.statusCount->setStyleSheet(QString());
+    p.statusCount->setPalette(count);
+    p.statusCount->setAutoFillBackground(true);
     for (QLabel *l : {p.reading, p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel})
         l->setStyleSheet(textOn(0x00FF00, 0x000000));
     // Tab pages on the window's dark grey, with white labels.

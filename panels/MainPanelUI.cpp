@@ -22,6 +22,9 @@ QLabel *label(QWidget *parent, const char *name, Qt::Alignment align = Qt::Align
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(align);
+    // What the gauge and the survey give (a probe code, a reading) is shown as it is, never read
+    // as markup; nor is each new text searched for markup, ten times a second.
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 

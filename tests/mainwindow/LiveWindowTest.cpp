@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,15 +117,19 @@ TEST(LiveWindow, AStatusShowsTheReadingAndTheAScan)
 // dimmed the Log button again (a gauge without live thickness) or set a style sheet again, and
 // every such repaint left another picture of a button in the pixmap cache: memory grew by the
 // hour. A repeated status changes no control's state or style.
+// Nor is anything painted but the message count: not the A-scan the status repeats, not the
+// window beneath the count.
 TEST(LiveWindow, RepeatedStatusesLeaveTheControlsAsTheyAre)
 {
     struct Changes : QObject {
         std::vector<std::string> seen;
+        std::set<std::string> painted;
         bool eventFilter(QObject *o, QEvent *e) override
         {
             if (e->type() == QEvent::EnabledChange || e->type() == QEvent::StyleChange ||
                 e->type() == QEvent::PaletteChange)
                 seen.push_back(o->objectName().toStdString() + " " + std::to_string(e->type()));
+            if (e->type() == QEvent::Paint) painted.insert(o->objectName().toStdString());
             return false;
         }
     };
@@ -148,8 +153,16 @@ TEST(LiveWindow, RepeatedStatusesLeaveTheControlsAsTheyAre)
         }
         qApp->removeEventFilter(&changes);
         EXPECT_EQ(changes.seen, std::vector<std::string>{});
+        EXPECT_EQ(changes.painted, std::set<std::string>{"StatusCount"});
         EXPECT_EQ(ghMainPanel->logButton->isEnabled(), logLit);
         EXPECT_EQ(ghMainPanel->statusCount->text().toStdString(), "45");
+        // In the status bar's colours: white on its dark grey.
+        const QImage count = ghMainPanel->statusCount->grab().toImage();
+        EXPECT_EQ(QColor(count.pixel(1, 1)), QColor(0x33, 0x33, 0x33));
+        int white = 0;
+        for (int y = 0; y < count.height(); ++y)
+            for (int x = 0; x < count.width(); ++x) white += QColor(count.pixel(x, y)).lightness() > 200;
+        EXPECT_GT(white, 5);
 
         closeLiveWindow();
     }
