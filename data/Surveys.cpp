@@ -193,13 +193,20 @@ int SURVEY_DeleteGroupByIndex(int index)
     return TSR_ERR_NONE;
 }
 
-static int insertUserField(SurveyGroup *g, SurveyUserField *field)
+// Appends a point or user field to one of a record's lists, made on first use.
+template <class T>
+static int appendToRecord(std::shared_ptr<std::vector<T>> &list, T *item, std::int32_t size)
 {
-    if (!g->userFields) g->userFields = std::make_shared<std::vector<SurveyUserField>>();
-    field->lSize = SURVEYUSERFIELD_LSIZE;
-    g->userFields->push_back(*field);
+    if (!list) list = std::make_shared<std::vector<T>>();
+    item->lSize = size;
+    list->push_back(*item);
     markChanged(TOUCHED_RECORDS);
     return TSR_ERR_NONE;
+}
+
+static int insertUserField(SurveyGroup *g, SurveyUserField *field)
+{
+    return appendToRecord(g->userFields, field, SURVEYUSERFIELD_LSIZE);
 }
 
 int SURVEY_UserFieldInsert(SurveyUserField *field)
@@ -221,11 +228,7 @@ int SURVEY_GroupSpecificUserFieldInsert(int recordIndex, SurveyUserField *field)
 
 static int insertPoint(SurveyGroup *g, SurveyMPoint *point)
 {
-    if (!g->mpoints) g->mpoints = std::make_shared<std::vector<SurveyMPoint>>();
-    point->lSize = SURVEYMPOINT_LSIZE;
-    g->mpoints->push_back(*point);
-    markChanged(TOUCHED_RECORDS);
-    return TSR_ERR_NONE;
+    return appendToRecord(g->mpoints, point, SURVEYMPOINT_LSIZE);
 }
 
 int SURVEY_GroupMPointInsert(SurveyMPoint *point)
