@@ -1,5 +1,7 @@
 #include "panels/MainPanelUI.h"
 
+#include "panels/NumberLabel.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -144,7 +146,11 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
     bscanTree = new QTreeWidget(surveyTabs->widget(2));
     bscanTree->setObjectName(QStringLiteral("BScanTree"));
 
-    statusCount = label(content, "StatusCount");
+    // The count changes with every status the gauge sends: a label that draws its digits from the
+    // font's glyphs shows it without laying out text ten times a second.
+    statusCount = new NumberLabel(content);
+    statusCount->setObjectName(QStringLiteral("StatusCount"));
+    statusCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusModel = label(content, "StatusModel");
     statusSerial = label(content, "StatusSerial");
     statusProbe = label(content, "StatusProbe");
