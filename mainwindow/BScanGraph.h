@@ -26,5 +26,5 @@ BScanHomeRanges BSCANGRAPH_GetHomeRanges();
 
 // The graph's tool tip once a B-scan is shown.
 constexpr const char *BSCANGRAPH_ZOOM_TOOL_TIP =
-    "To Zoom: Hold the CTRL key down and draw a rectange \rusing the mouse while pressing the left "
+    "To Zoom: Hold the CTRL key down and draw a rectangle \rusing the mouse while pressing the left "
     "mouse button.";

@@ -281,7 +281,7 @@ void MAINPANEL_SetToolTipText()
 {
     if (!ghMainPanel) return;
     MainPanelUI &p = *ghMainPanel;
-    p.reading->setToolTip(QStringLiteral("Current thickness measurememnt from the connected remote gauge."));
+    p.reading->setToolTip(QStringLiteral("Current thickness measurement from the connected remote gauge."));
     p.unitsLabel->setToolTip(QStringLiteral("Units of measurement mm or inch"));
     p.modeLabel->setToolTip(QStringLiteral("Measurement Mode"));
     p.layerpassLabel->setToolTip(QStringLiteral("Layerpass feature for ME mode"));

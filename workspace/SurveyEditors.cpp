@@ -295,7 +295,7 @@ static void SurveyMPointEdit_PopulatePanel(SurveyMPointEditUI &panel)
     panel.setText(UI::CTRL_NOTES, SURVEYEDIT_NotesText(p.notes, sizeof p.notes));
     panel.setValue(UI::CTRL_REF, p.measurement.refThickness);
     panel.setValue(UI::CTRL_MIN, p.measurement.minThickness);
-    panel.control(UI::CTRL_NAME)->setToolTip(QStringLiteral("Name of the Measurment Point"));
+    panel.control(UI::CTRL_NAME)->setToolTip(QStringLiteral("Name of the Measurement Point"));
     panel.control(UI::CTRL_NOTES)->setToolTip(QStringLiteral("Newline = CTRL + Enter."));
     panel.control(UI::CTRL_PICK_COMMENT)->setToolTip(QStringLiteral("Make a selection from the Comments List\nand add to the Notes."));
     const bool readOnly = gMPointReadOnly != 0;

@@ -59,7 +59,7 @@ TEST_F(BScanGraphs, UpdateShowsPageTwoWithTheScan)
     EXPECT_EQ(pd.bscanActive, 1);
     EXPECT_TRUE(graph()->isEnabled());
     EXPECT_TRUE(pages.bscan->cursorsButton->isEnabled());
-    EXPECT_EQ(graph()->toolTip(), QStringLiteral("To Zoom: Hold the CTRL key down and draw a rectange \n"
+    EXPECT_EQ(graph()->toolTip(), QStringLiteral("To Zoom: Hold the CTRL key down and draw a rectangle \n"
                                                  "using the mouse while pressing the left mouse button."));
     EXPECT_FALSE(pages.bscan->bscanReadout->isHidden());
     EXPECT_EQ(pages.bscan->bscanReadout->text(),

@@ -35,7 +35,7 @@ TEST_F(MainWindow, ControlsFollowTheLayoutAndTheLogButtonClearsTheGraphTabs)
     EXPECT_EQ(p.reading->geometry().width(), W / 2 - 20);
     EXPECT_FALSE(p.graphTabs->geometry().intersects(p.logButton->geometry()));
     EXPECT_FALSE(p.graphTabs->geometry().intersects(p.logToLabel->geometry()));
-    EXPECT_EQ(p.reading->toolTip().toStdString(), "Current thickness measurememnt from the connected remote gauge.");
+    EXPECT_EQ(p.reading->toolTip().toStdString(), "Current thickness measurement from the connected remote gauge.");
 
     // A refused splitter drop leaves everything where it was; an accepted one moves the columns.
     const QRect before = p.reading->geometry();
