@@ -16,24 +16,28 @@ const QRawFont &NumberLabel::rawFont()
     return m_rawFont;
 }
 
-bool NumberLabel::drawsFromGlyphs(const QString &text)
+QList<quint32> NumberLabel::glyphsFor(const QString &text)
 {
-    if (text.isEmpty() || frameShape() != QFrame::NoFrame || textFormat() != Qt::PlainText || indent() > 0 || margin() != 0 || wordWrap() ||
-        layoutDirection() != Qt::LeftToRight || !rawFont().isValid())
-        return false;
+    if (text.isEmpty() || frameShape() != QFrame::NoFrame || textFormat() != Qt::PlainText || indent() > 0 ||
+        margin() != 0 || wordWrap() || layoutDirection() != Qt::LeftToRight || !rawFont().isValid())
+        return {};
     for (QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || c == u'-') || !m_rawFont.supportsCharacter(c)) return false;
-    return true;
+        if (!((c >= u'0' && c <= u'9') || c == u'-')) return {};
+    QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
+    // Glyph 0 is the font's "missing" box: such a text is QLabel's to draw (it finds a font that has it).
+    if (glyphs.size() != text.size() || glyphs.contains(0u)) return {};
+    return glyphs;
 }
+
+bool NumberLabel::drawsFromGlyphs(const QString &text) { return !glyphsFor(text).isEmpty(); }
 
 void NumberLabel::paintEvent(QPaintEvent *event)
 {
-    const QString number = text();
-    if (!drawsFromGlyphs(number)) {
+    const QList<quint32> glyphs = glyphsFor(text());
+    if (glyphs.isEmpty()) {
         QLabel::paintEvent(event);
         return;
     }
-    const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(number);
     const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     QList<QPointF> positions;
     positions.reserve(glyphs.size());

@@ -21,6 +21,8 @@ protected:
 
 private:
     const QRawFont &rawFont();
+    // The glyphs of `text` in the label's font; empty when QLabel draws it.
+    QList<quint32> glyphsFor(const QString &text);
 
     QRawFont m_rawFont;
     bool m_rawFontValid = false;
