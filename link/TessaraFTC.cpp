@@ -396,18 +396,44 @@ int TESSARAFTC_GetIsReadRequested() { Guard g(gLock); return gRequest.armed ? 1 
 
 // --- the families' side ---------------------------------------------------------------------------
 
-int TESSARAFTC_QueueFileDataAck(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
-                                std::uint32_t offset, std::uint8_t status, std::uint8_t code)
+namespace {
+
+std::unique_ptr<std::uint8_t[]> fileDataAckFrame(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
+                                                 std::uint32_t offset, std::uint8_t status, std::uint8_t code)
 {
     auto f = newFrame(layout.ackId, layout.ackLength);
-    if (!f) return TSR_ERR_MALLOC;
+    if (!f) return f;
     put32(&f[7], fileId);
     put32(&f[11], count);
     put32(&f[15], offset);
     f[19] = status;
     f[20] = code;
     // ZELMO: byte 21 stays 0 before the CRC.
-    return queueFrame(std::move(f), layout.ackLength, static_cast<std::uint16_t>(layout.ackLength - 2));
+    put16(&f[layout.ackLength - 2], CRC16_ComputeChecksum(f.get(), static_cast<std::uint16_t>(layout.ackLength - 2)));
+    return f;
+}
+
+// The answer to a block just received: the gauge waits for it before it sends anything more, so
+// it goes out ahead of any command still waiting (the request for the next file, say).
+void answerBlock(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count, std::uint32_t offset,
+                 std::uint8_t status, std::uint8_t code)
+{
+    auto f = fileDataAckFrame(layout, fileId, count, offset, status, code);
+    if (!f) return;
+    if (const int rc = COMMANDCTRL_WriteAnswerToQueue(std::move(f), layout.ackLength); rc != TSR_ERR_NONE)
+        PLATFORM_DebugPrintf("TESSARAFTC %04X not queued [%d]\r\n", layout.ackId, rc);
+}
+
+} // namespace
+
+int TESSARAFTC_QueueFileDataAck(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
+                                std::uint32_t offset, std::uint8_t status, std::uint8_t code)
+{
+    auto f = fileDataAckFrame(layout, fileId, count, offset, status, code);
+    if (!f) return TSR_ERR_MALLOC;
+    const int rc = COMMANDCTRL_WriteCommandToQueue(std::move(f), layout.ackLength, 0);
+    if (rc != TSR_ERR_NONE) PLATFORM_DebugPrintf("TESSARAFTC %04X not queued [%d]\r\n", layout.ackId, rc);
+    return rc;
 }
 
 int TESSARAFTC_QueueNextWriteBlock(const FileBlockLayout &layout)
@@ -569,7 +595,7 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
             }
         }
     }
-    TESSARAFTC_QueueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
+    answerBlock(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
     if (!recordTransfer) return;
     if (addedHeader) RXMSGHANDLER_RecordTransfer_AddedHeader();
     // The percent before the end: reporting progress marks the transfer as receiving again, so

@@ -18,6 +18,9 @@ using platform::PLATFORM_DebugPrintf;
 namespace {
 
 linkq::LinkQueue<CommandEntry> gCommandQueue;
+// Answers to what the gauge has just sent (a file data block): the gauge sends nothing more until
+// it has its answer, so an answer goes out at the next step, before the commands waiting.
+linkq::LinkQueue<CommandEntry> gAnswerQueue;
 linkq::LinkQueue<CmdAckMessage> gAckQueue;
 
 // The pacing state. The receive-dispatch thread alone paces; the lock keeps a tear-down (main
@@ -59,6 +62,7 @@ void failInFlight(const char *why)
 {
     std::size_t dropped = 0;
     if (auto q = gCommandQueue.get()) dropped = q->flush();
+    if (auto q = gAnswerQueue.get()) dropped += q->flush();
     LogPrintf("Command %04X to Gauge failed (%s); %zu queued commands dropped",
               gInFlight.usMessageId, why, dropped);
     writeCommandEvent(RECXFER_COMMAND_FAILED, gInFlight.usMessageId);
@@ -72,6 +76,7 @@ int COMMANDCTRL_Create(std::int32_t /*gaugeType*/)
     COMMANDCTRL_Discard();
     if (gCommandQueue.create(COMMANDCTRL_QUEUE_ITEMS, platform::TSQBehaviour::Growing) !=
             TSR_ERR_NONE ||
+        gAnswerQueue.create(COMMANDCTRL_QUEUE_ITEMS, platform::TSQBehaviour::Growing) != TSR_ERR_NONE ||
         gAckQueue.create(COMMANDCTRL_ACKQUEUE_ITEMS, platform::TSQBehaviour::Fixed) !=
             TSR_ERR_NONE) {
         COMMANDCTRL_Discard();
@@ -88,22 +93,25 @@ int COMMANDCTRL_Discard()
         gQueueEmptyReported = false;
     }
     gCommandQueue.discard();
+    gAnswerQueue.discard();
     gAckQueue.discard();
     return TSR_ERR_NONE;
 }
 
 bool COMMANDCTRL_GetIsCreated() { return gCommandQueue.exists(); }
 
-int COMMANDCTRL_WriteCommandToQueue(std::unique_ptr<std::uint8_t[]> frame, std::uint16_t length,
-                                    std::int32_t ackRequired)
+namespace {
+
+int writeToQueue(linkq::LinkQueue<CommandEntry> &queue, std::unique_ptr<std::uint8_t[]> frame, std::uint16_t length,
+                 std::int32_t ackRequired, const char *caller)
 {
     if (!frame || length < COMMANDCTRL_MIN_FRAME) {
-        PLATFORM_DebugPrintf("COMMANDCTRL_WriteCommandToQueue Bad Frame (%u bytes)\r\n", length);
+        PLATFORM_DebugPrintf("%s Bad Frame (%u bytes)\r\n", caller, length);
         return TSR_ERR_INVALID_ARG;
     }
-    auto q = gCommandQueue.get();
+    auto q = queue.get();
     if (!q) {
-        PLATFORM_DebugPrintf("COMMANDCTRL_WriteCommandToQueue No Queue\r\n");
+        PLATFORM_DebugPrintf("%s No Queue\r\n", caller);
         return TSR_ERR_QUEUE_FULL;
     }
     CommandEntry cmd;
@@ -112,10 +120,23 @@ int COMMANDCTRL_WriteCommandToQueue(std::unique_ptr<std::uint8_t[]> frame, std::
     cmd.usLength = length;
     cmd.lAckRequired = ackRequired;
     if (!q->write(std::move(cmd))) {
-        PLATFORM_DebugPrintf("COMMANDCTRL_WriteCommandToQueue Queue Full\r\n");
+        PLATFORM_DebugPrintf("%s Queue Full\r\n", caller);
         return TSR_ERR_QUEUE_FULL;
     }
     return TSR_ERR_NONE;
+}
+
+} // namespace
+
+int COMMANDCTRL_WriteCommandToQueue(std::unique_ptr<std::uint8_t[]> frame, std::uint16_t length,
+                                    std::int32_t ackRequired)
+{
+    return writeToQueue(gCommandQueue, std::move(frame), length, ackRequired, "COMMANDCTRL_WriteCommandToQueue");
+}
+
+int COMMANDCTRL_WriteAnswerToQueue(std::unique_ptr<std::uint8_t[]> frame, std::uint16_t length)
+{
+    return writeToQueue(gAnswerQueue, std::move(frame), length, 0, "COMMANDCTRL_WriteAnswerToQueue");
 }
 
 int COMMANDCTRL_WriteCmdAckMessage(std::uint8_t result, std::uint16_t errorCode,
@@ -161,8 +182,9 @@ int COMMANDCTRL_UpdateAndSend()
 
     gInFlight = CommandEntry{};  // sent at the previous step, needs no answer
     CommandEntry next;
+    auto answers = gAnswerQueue.get();
     auto q = gCommandQueue.get();
-    if (q && q->tryRead(next)) {
+    if ((answers && answers->tryRead(next)) || (q && q->tryRead(next))) {
         gInFlight = std::move(next);
         gInFlight.lRetries = 0;
         gQueueEmptyReported = false;

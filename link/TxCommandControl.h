@@ -54,10 +54,10 @@ constexpr double COMMANDCTRL_ACK_TIMEOUT_SECONDS = 2.0;
 // The shortest frame (start, sync, id, length, CRC): anything shorter has no message id.
 constexpr std::uint16_t COMMANDCTRL_MIN_FRAME = 9;
 
-// Creates the command and acknowledgement queues (replacing, and emptying, any left): 0, or
+// Creates the command, answer and acknowledgement queues (replacing, and emptying, any left): 0, or
 // TSR_ERR_QUEUE_CREATE.
 int COMMANDCTRL_Create(std::int32_t gaugeType);
-// Discards both queues with every frame in them, and the command in flight, so nothing of one
+// Discards the queues with every frame in them, and the command in flight, so nothing of one
 // connection is ever sent on the next.
 int COMMANDCTRL_Discard();
 // True while the command queue exists (a connection is up).
@@ -66,6 +66,11 @@ bool COMMANDCTRL_GetIsCreated();
 // TSR_ERR_INVALID_ARG for a frame too short to carry a message id. The frame is freed on failure.
 int COMMANDCTRL_WriteCommandToQueue(std::unique_ptr<std::uint8_t[]> frame, std::uint16_t length,
                                     std::int32_t ackRequired);
+// An answer to a message the gauge has just sent and waits on (a file data block): queued like a
+// command that needs no acknowledgement, but sent before every command still waiting. Otherwise
+// an answer queued behind another command would wait for a message the gauge never sends, as it
+// sends nothing more until it is answered.
+int COMMANDCTRL_WriteAnswerToQueue(std::unique_ptr<std::uint8_t[]> frame, std::uint16_t length);
 // From the decoders: 0, or TSR_ERR_QUEUE_FULL when the queue is missing or full (the command then
 // runs into its deadline).
 int COMMANDCTRL_WriteCmdAckMessage(std::uint8_t result, std::uint16_t errorCode,

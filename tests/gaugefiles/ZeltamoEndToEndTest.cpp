@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,6 +72,17 @@ protected:
     }
     void TearDown() override
     {
+        // A transfer that went wrong is told by what the gauge received and by the program's log.
+        if (HasFailure()) {
+            for (const std::string &m : messages()) std::fprintf(stderr, "message: %s\n", m.c_str());
+            for (const emu::Frame &f : gauge.received()) {
+                std::fprintf(stderr, "gauge got %04X:", f.id);
+                for (std::size_t i = 0; i < f.payload.size() && i < 24; ++i) std::fprintf(stderr, " %02X", f.payload[i]);
+                std::fprintf(stderr, "\n");
+            }
+            std::fprintf(stderr, "--- program log ---\n%s--- end of log ---\n",
+                         testsupport::ReadFile(testsupport::AppDataFolder() + "/logfile.txt").c_str());
+        }
         gAbortWhen = nullptr;
         platform::PLATFORM_SetDialogHook({});
         GAUGERECORDEXTRACT_SetWaitStep(0.5);

@@ -229,3 +229,50 @@ TEST_F(Pacing, WritesThatCannotBeQueued)
     step();  // no queues at all: nothing to send, nothing breaks
     EXPECT_TRUE(sent().empty());
 }
+
+// The gauge waits for the answer to the block it has just sent and sends nothing meanwhile: an
+// answer queued behind another command would wait for ever, so answers go first, in their order,
+// still one frame per received message.
+TEST_F(Pacing, AnswersGoBeforeTheCommandsWaiting)
+{
+    auto answer = [](std::uint16_t id) {
+        auto frame = std::make_unique<std::uint8_t[]>(9);
+        frame[0] = 0x02;
+        frame[1] = frame[2] = 0x55;
+        frame[3] = static_cast<std::uint8_t>(id);
+        frame[4] = static_cast<std::uint8_t>(id >> 8);
+        return COMMANDCTRL_WriteAnswerToQueue(std::move(frame), 9);
+    };
+    ASSERT_EQ(queueCommand(0x8408, false), TSR_ERR_NONE);  // the request for the next file
+    ASSERT_EQ(answer(0x8401), TSR_ERR_NONE);               // the answer to a late block
+    ASSERT_EQ(queueCommand(0x8409, false), TSR_ERR_NONE);
+    ASSERT_EQ(answer(0x8501), TSR_ERR_NONE);
+    for (Ids expected : {Ids{0x8401}, Ids{0x8501}, Ids{0x8408}, Ids{0x8409}}) {
+        step();
+        EXPECT_EQ(sent(), expected);
+    }
+
+    // A command waiting for its acknowledgement still holds everything, answers too; when it
+    // fails, the answers waiting go with the rest of the queue.
+    ASSERT_EQ(queueCommand(0x8230, true), TSR_ERR_NONE);
+    step();
+    EXPECT_EQ(sent(), Ids{0x8230});
+    events();
+    ASSERT_EQ(answer(0x8401), TSR_ERR_NONE);
+    ASSERT_EQ(queueCommand(0x8231, false), TSR_ERR_NONE);
+    step();
+    EXPECT_TRUE(sent().empty());
+    COMMANDCTRL_WriteCmdAckMessage('E', 1, 0x8230);
+    step();
+    step();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(events(), (std::vector<Ev>{{RECXFER_COMMAND_FAILED, 0x8230}, {RECXFER_COMMAND_QUEUE_EMPTY, 0}}));
+
+    // Like commands, answers of one connection never reach the next.
+    ASSERT_EQ(answer(0x8401), TSR_ERR_NONE);
+    COMMANDCTRL_Discard();
+    EXPECT_EQ(answer(0x8401), TSR_ERR_QUEUE_FULL);
+    ASSERT_EQ(COMMANDCTRL_Create(0), TSR_ERR_NONE);
+    step();
+    EXPECT_TRUE(sent().empty());
+}

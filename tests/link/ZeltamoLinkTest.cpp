@@ -577,6 +577,46 @@ TEST_F(ZeltamoLink, ABlocksAnswerGoesOutBeforeTheEndOfItsFileIsReported)
     }
 }
 
+// The gauge sends nothing until its block is answered, and the program sends one frame per
+// message it receives. A duplicated block ends file A; the panel asks for B at once, and the next
+// block of A, sent before the gauge heard of the refusal, arrives while that request still waits.
+// The late block's answer goes first; had it queued behind the request, the gauge's first block
+// of B would have sent the refusal, and B's own answer would have waited for a message that
+// never comes.
+TEST_F(ZeltamoLink, ABlocksAnswerGoesBeforeARequestWaitingInTheQueue)
+{
+    const Bytes data = content(3000);
+    const Bytes first(data.begin(), data.begin() + 1000), second(data.begin() + 1000, data.begin() + 2000);
+    TESSARAFTC_Reset();
+    RXMSGHANDLER_RecordTransfer_Start();
+    request(true, "A.dld");
+    feed(true, block(true, 7, "A.dld", 3000, first, 0));
+    feed(true, block(true, 7, "A.dld", 3000, first, 0));
+    EXPECT_EQ(acks(), (std::vector<Ack>{{7, 1000, 0, 2, 0}, {7, 1000, 0, 1, 1}}));
+    ASSERT_EQ(TXMESSAGE_ZELTA_FileRead("B.dld", 2), TSR_ERR_NONE);
+
+    // One message received, one frame out: the answer to the late block, then the request.
+    feed(true, block(true, 7, "A.dld", 3000, second, 1000));
+    std::vector<std::uint16_t> ids;
+    for (int message = 0; message < 2; ++message) {
+        COMMANDCTRL_UpdateAndSend();
+        std::lock_guard lock(gSentMutex);
+        ASSERT_EQ(gSent.size(), 1u) << "message " << message;
+        ids.push_back(idOf(gSent.front()));
+        gSent.clear();
+    }
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0x8401, 0x8408}));
+
+    // B's first block is answered at the very next step.
+    feed(true, block(true, 8, "B.dld", 1000, first, 0));
+    COMMANDCTRL_UpdateAndSend();
+    std::lock_guard lock(gSentMutex);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(idOf(gSent.front()), 0x8401);
+    EXPECT_EQ(u32(gSent.front(), 7), 8u);
+    EXPECT_EQ(gSent.front()[19], 2) << "stored";
+}
+
 // The program asks only for the files it reads (records and B-scans of the family), under names
 // that stay in its data folder; any other read request is not sent.
 TEST_F(ZeltamoLink, FileReadsOfNamesTheProgramDoesNotStoreAreNotSent)
