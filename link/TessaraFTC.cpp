@@ -210,11 +210,14 @@ std::unique_ptr<std::uint8_t[]> newFrame(std::uint16_t id, std::uint16_t length)
     return f;
 }
 
-int queueFrame(std::unique_ptr<std::uint8_t[]> f, std::uint16_t length, std::uint16_t crcAt)
+// `answer`: the frame answers a block just received, which the gauge waits for before it sends
+// anything more; it goes out ahead of any command still waiting (the request for the next file, say).
+int queueFrame(std::unique_ptr<std::uint8_t[]> f, std::uint16_t length, std::uint16_t crcAt, bool answer = false)
 {
     put16(&f[crcAt], CRC16_ComputeChecksum(f.get(), crcAt));
     const std::uint16_t id = static_cast<std::uint16_t>(f[3] | f[4] << 8);
-    const int rc = COMMANDCTRL_WriteCommandToQueue(std::move(f), length, 0);
+    const int rc = answer ? COMMANDCTRL_WriteAnswerToQueue(std::move(f), length)
+                          : COMMANDCTRL_WriteCommandToQueue(std::move(f), length, 0);
     if (rc != TSR_ERR_NONE) PLATFORM_DebugPrintf("TESSARAFTC %04X not queued [%d]\r\n", id, rc);
     return rc;
 }
@@ -398,30 +401,18 @@ int TESSARAFTC_GetIsReadRequested() { Guard g(gLock); return gRequest.armed ? 1 
 
 namespace {
 
-std::unique_ptr<std::uint8_t[]> fileDataAckFrame(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
-                                                 std::uint32_t offset, std::uint8_t status, std::uint8_t code)
+int queueFileDataAck(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count, std::uint32_t offset,
+                     std::uint8_t status, std::uint8_t code, bool answer)
 {
     auto f = newFrame(layout.ackId, layout.ackLength);
-    if (!f) return f;
+    if (!f) return TSR_ERR_MALLOC;
     put32(&f[7], fileId);
     put32(&f[11], count);
     put32(&f[15], offset);
     f[19] = status;
     f[20] = code;
     // ZELMO: byte 21 stays 0 before the CRC.
-    put16(&f[layout.ackLength - 2], CRC16_ComputeChecksum(f.get(), static_cast<std::uint16_t>(layout.ackLength - 2)));
-    return f;
-}
-
-// The answer to a block just received: the gauge waits for it before it sends anything more, so
-// it goes out ahead of any command still waiting (the request for the next file, say).
-void answerBlock(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count, std::uint32_t offset,
-                 std::uint8_t status, std::uint8_t code)
-{
-    auto f = fileDataAckFrame(layout, fileId, count, offset, status, code);
-    if (!f) return;
-    if (const int rc = COMMANDCTRL_WriteAnswerToQueue(std::move(f), layout.ackLength); rc != TSR_ERR_NONE)
-        PLATFORM_DebugPrintf("TESSARAFTC %04X not queued [%d]\r\n", layout.ackId, rc);
+    return queueFrame(std::move(f), layout.ackLength, static_cast<std::uint16_t>(layout.ackLength - 2), answer);
 }
 
 } // namespace
@@ -429,11 +420,7 @@ void answerBlock(const FileBlockLayout &layout, std::uint32_t fileId, std::uint3
 int TESSARAFTC_QueueFileDataAck(const FileBlockLayout &layout, std::uint32_t fileId, std::uint32_t count,
                                 std::uint32_t offset, std::uint8_t status, std::uint8_t code)
 {
-    auto f = fileDataAckFrame(layout, fileId, count, offset, status, code);
-    if (!f) return TSR_ERR_MALLOC;
-    const int rc = COMMANDCTRL_WriteCommandToQueue(std::move(f), layout.ackLength, 0);
-    if (rc != TSR_ERR_NONE) PLATFORM_DebugPrintf("TESSARAFTC %04X not queued [%d]\r\n", layout.ackId, rc);
-    return rc;
+    return queueFileDataAck(layout, fileId, count, offset, status, code, false);
 }
 
 int TESSARAFTC_QueueNextWriteBlock(const FileBlockLayout &layout)
@@ -595,7 +582,8 @@ void TESSARAFTC_ReceiveFileDataBlock(const FileBlockLayout &layout, const std::u
             }
         }
     }
-    answerBlock(layout, ack.id, ack.count, ack.offset, ack.status, ack.code);
+    // The gauge sends nothing more until it has this answer: it goes before any command waiting.
+    queueFileDataAck(layout, ack.id, ack.count, ack.offset, ack.status, ack.code, true);
     if (!recordTransfer) return;
     if (addedHeader) RXMSGHANDLER_RecordTransfer_AddedHeader();
     // The percent before the end: reporting progress marks the transfer as receiving again, so
