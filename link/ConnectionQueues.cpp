@@ -16,6 +16,11 @@ using EventQueue = platform::TSQ<ConnectionEvent>;
 // under the lock, so a queue is only destroyed once no write is using it.
 std::mutex gMutex;
 std::shared_ptr<RxQueue> gRxQueue;
+// Held by writers of received frames (and a new queue's creation) from taking their sequence
+// number until the frame is in the queue, so the numbers follow the order of the writes. Readers
+// never take it: a write wakes the reader, and the reader must not find the writer still holding
+// a lock it needs.
+std::mutex gRxWriteMutex;
 std::int32_t gRxSequence = 0;
 std::shared_ptr<EventQueue> gEventQueue;
 
@@ -50,6 +55,7 @@ template <typename Q> void discard(std::shared_ptr<Q> &slot)
 
 int Connection_CreateRxQueue(QObject *context, std::function<void()> callback)
 {
+    std::lock_guard order(gRxWriteMutex);
     std::lock_guard lock(gMutex);
     const int status = createLocked(gRxQueue, CONNECTION_RXQUEUE_ITEMS,
                                     platform::TSQBehaviour::Fixed, context, std::move(callback));
@@ -62,14 +68,14 @@ void Connection_DiscardRxQueue() { discard(gRxQueue); }
 int Connection_RxMessageQueue_WriteMessage(std::unique_ptr<std::uint8_t[]> frame,
                                            std::int32_t length)
 {
-    // The lock also keeps the sequence numbers in the order of the writes.
-    std::lock_guard lock(gMutex);
-    if (!gRxQueue || !frame || length <= 0) return TSR_ERR_QUEUE_FULL;
+    std::lock_guard order(gRxWriteMutex);
+    const auto q = current(gRxQueue);
+    if (!q || !frame || length <= 0) return TSR_ERR_QUEUE_FULL;
     RxMessage m;
     m.pucFrame = std::move(frame);
     m.lLength = length;
     m.lSequence = gRxSequence;
-    if (!gRxQueue->write(std::move(m))) {
+    if (!q->write(std::move(m))) {
         platform::PLATFORM_DebugPrintf("Connection_RxMessageQueue_WriteMessage Queue Full\r\n");
         return TSR_ERR_QUEUE_FULL;
     }

@@ -72,12 +72,12 @@ GraphPlotUI::GraphPlotUI(QWidget *parent) : QCustomPlot(parent)
     // the labels a status changed: one paint and one flush of the window per status, not one for
     // the graph at once and another for the rest.
     setPlottingHint(QCP::phImmediateRefresh, false);
-    // Plots, annotations and cursors are all on the main layer, in the order they were made;
-    // with a paint buffer of its own that layer is drawn again without the rest of the graph.
+    // Plots, annotations and cursors are all on the main layer, in the order they were made.
+    // Given a buffer of its own, it splits the rest of the graph into a picture of the layers
+    // beneath it (background, grid) and one of those above (axes, zoom rectangle), kept until
+    // the axes or the size change; a paint lays the plots straight onto the widget between them.
     m_plotLayer = layer(QStringLiteral("main"));
     m_plotLayer->setMode(QCPLayer::lmBuffered);
-    // The top layer holds only the zoom rectangle, drawn while a CTRL-drag lasts: it shares the
-    // axes' buffer, so a paint lays three buffers (grid, plots, axes) over the background.
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_axesDrawn = axesNow();
@@ -215,12 +215,68 @@ GraphPlotUI::AxesDrawn GraphPlotUI::axesNow() const
     return a;
 }
 
+namespace {
+
+// QCPLayer draws its layerables in order, each clipped and antialiased as it asks. That function
+// is protected: it is reached through a type derived from the layer.
+struct LayerPainter : QCPLayer {
+    static void paint(QCPLayer *layer, QCPPainter *painter)
+    {
+        void (QCPLayer::*draw)(QCPPainter *) = &LayerPainter::draw;
+        (layer->*draw)(painter);
+    }
+};
+
+} // namespace
+
+bool GraphPlotUI::plotsPaintedDirectly() const
+{
+    // QCustomPlot gives a buffered layer a buffer of its own and each run of logical layers
+    // around it a shared one.
+    if (mPaintBuffers.size() != 3 || layerCount() < 3 || layer(0) == m_plotLayer ||
+        layer(layerCount() - 1) == m_plotLayer)
+        return false;
+    for (int i = 0; i < layerCount(); ++i)
+        if ((layer(i) == m_plotLayer) != (layer(i)->mode() == QCPLayer::lmBuffered)) return false;
+    return true;
+}
+
+QRect GraphPlotUI::plotArea() const
+{
+    for (int i = 0; i < itemCount(); ++i)
+        if (!item(i)->clipToAxisRect() || item(i)->clipAxisRect() != axisRect()) return rect();
+    // Plots and items clipped to the axis rectangle are drawn one pixel higher than it.
+    return axisRect()->rect().adjusted(0, -1, 0, 0) & rect();
+}
+
+void GraphPlotUI::paintEvent(QPaintEvent *event)
+{
+    if (!plotsPaintedDirectly()) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive()) return;
+    if (mBackgroundBrush.style() != Qt::NoBrush) {
+        // An opaque plot-area background, in the picture beneath the plots, covers its part.
+        QRegion around = event->region() & mViewport;
+        const QBrush plotArea = axisRect()->backgroundBrush();
+        if (plotArea.style() == Qt::SolidPattern && plotArea.color().alpha() == 255 && axisRect()->background().isNull())
+            around -= axisRect()->rect();
+        for (const QRect &r : around) painter.fillRect(r, mBackgroundBrush);
+    }
+    drawBackground(&painter);
+    mPaintBuffers.at(0)->draw(&painter);
+    LayerPainter::paint(m_plotLayer, &painter);
+    mPaintBuffers.at(2)->draw(&painter);
+}
+
 void GraphPlotUI::replotPlots()
 {
-    // QCPLayer::replot draws the whole graph itself when any buffer is out of date (a plot
-    // added or removed, a new size).
-    if (m_axesDrawn && *m_axesDrawn == axesNow())
-        m_plotLayer->replot();
+    // A plot added or removed, or a new size, puts the buffers out of date: the whole graph is
+    // drawn anew.
+    if (plotsPaintedDirectly() && !hasInvalidatedPaintBuffers() && m_axesDrawn && *m_axesDrawn == axesNow())
+        update(plotArea());
     else
         replot();
     m_plotsChanged = false;

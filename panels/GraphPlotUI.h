@@ -69,8 +69,8 @@ public:
     bool holdsPlots(const QStringList &names, int annotationCount) const;
     void setLinePlotData(int index, const QVector<double> &x, const QVector<double> &y, QColor colour);
     void setAnnotationPosition(int index, double x, double y);
-    // Draws a change of the plots, annotations and cursors alone: only their layer is drawn
-    // again while the axes and the size are as last drawn; otherwise the whole graph is.
+    // Draws a change of the plots, annotations and cursors alone: while the axes and the size are
+    // as last drawn, only the plot area is painted again; otherwise the whole graph is drawn.
     void replotPlots();
     // The same, but only when the picture would change: a plot, annotation or cursor was changed
     // through this class since the graph was last drawn, or the axes or the size were. A gauge
@@ -101,6 +101,7 @@ signals:
     void zoomed();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -121,11 +122,17 @@ private:
 
     // Sets how many ticks apart each axis numbers; true when that changed.
     bool thinTickLabels();
+    // Whether the graph's paint buffers are the three paintEvent expects: the layers beneath the
+    // plots, the plots' own (never shown), the layers above them.
+    bool plotsPaintedDirectly() const;
+    // The part of the widget the plots' layer draws in.
+    QRect plotArea() const;
     int cursorNear(const QPointF &pos) const;
     void moveDraggedCursor(const QPointF &pos);
 
     QPointer<QCPItemTracer> m_cursors[kMaxCursors];
-    // The layer of the plots, annotations and cursors.
+    // The layer of the plots, annotations and cursors: painted straight onto the widget, between
+    // the pictures of the layers beneath and above it.
     QCPLayer *m_plotLayer = nullptr;
     std::optional<AxesDrawn> m_axesDrawn;
     // Something on the plots' layer changed through this class since it was last drawn.

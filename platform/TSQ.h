@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 
 namespace platform {
 
@@ -108,7 +109,7 @@ public:
     void installCallback(QObject *context, std::function<void()> cb)
     {
         {
-            std::lock_guard lock(m_state->cbMutex);
+            std::unique_lock lock(m_state->cbMutex);
             m_state->context = context;
             m_state->callback = std::move(cb);
         }
@@ -124,7 +125,7 @@ public:
 
     void uninstallCallback()
     {
-        std::lock_guard lock(m_state->cbMutex);
+        std::unique_lock lock(m_state->cbMutex);
         m_state->context = nullptr;
         m_state->callback = nullptr;
     }
@@ -139,7 +140,9 @@ private:
         std::size_t capacity = 1;
         TSQBehaviour behaviour = TSQBehaviour::Fixed;
 
-        std::mutex cbMutex;
+        // Shared by the writers posting a run and by the run itself, which starts while the
+        // writer that posted it may still hold it; installing and uninstalling take it alone.
+        std::shared_mutex cbMutex;
         QPointer<QObject> context;
         std::function<void()> callback;
         std::atomic<bool> posted{false};
@@ -196,7 +199,7 @@ private:
     {
         // The lock is held until the run is posted: a writer on another thread must not use the
         // context while the queue's owner forgets and deletes it (uninstallCallback waits here).
-        std::lock_guard lock(state->cbMutex);
+        std::shared_lock lock(state->cbMutex);
         if (!state->callback || !state->context) return;
         QObject *ctx = state->context.data();
         if (state->posted.exchange(true)) return;
@@ -217,7 +220,7 @@ private:
             if (now < due) {
                 QObject *ctx;
                 {
-                    std::lock_guard lock(st->cbMutex);
+                    std::shared_lock lock(st->cbMutex);
                     ctx = st->context.data();
                 }
                 if (!ctx) {
@@ -234,7 +237,7 @@ private:
         st->posted = false;
         std::function<void()> cb;
         {
-            std::lock_guard lock(st->cbMutex);
+            std::shared_lock lock(st->cbMutex);
             cb = st->callback;
         }
         if (!cb) return;

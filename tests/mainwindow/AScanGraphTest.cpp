@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -509,6 +511,59 @@ TEST_F(AScanGraphs, AStatusDrawsWhatAWholeDrawingDraws)
         g->resize(size);
         ASSERT_EQ(live(echo), 0);
         EXPECT_TRUE(shown == picture());
+    }
+}
+
+// The window shows the plots painted between the pictures of the layers beneath and above them;
+// QCustomPlot's own drawing (every layer in turn onto one picture) must look the same, on the
+// plain colours and on others (a plot area that is not opaque is painted over the background).
+TEST_F(AScanGraphs, TheGraphShowsWhatQCustomPlotDraws)
+{
+    tabs->resize(700, 480);
+    showPage(GRAPH_PAGE_LIVE);
+    GraphPlotUI *g = pages.live->graph;
+    pages.live->cursorsButton->click();
+    struct Scheme {
+        const char *what;
+        QColor plotArea, background;
+    };
+    const Scheme schemes[] = {
+        {"the live colours", QColor(0x40, 0x40, 0x40), QColor(0x33, 0x33, 0x33)},
+        {"a see-through plot area", QColor(0x20, 0x20, 0x60, 0x80), QColor(0x50, 0x10, 0x10)},
+    };
+    for (const Scheme &scheme : schemes) {
+        SCOPED_TRACE(scheme.what);
+        g->setColourScheme(scheme.plotArea, scheme.background, Qt::white, QColor(0x80, 0x80, 0x80));
+        g->replot();
+        Measurement m = SampleAScan();
+        ASSERT_EQ(live(m), 0);
+        QApplication::processEvents();
+        m.samples[200] = 250;  // a status that changes only the plots
+        ASSERT_EQ(live(m), 0);
+        QApplication::processEvents();
+        // What the status painted into the window, not a new painting of the whole graph.
+        const QPoint at = g->mapTo(g->window(), QPoint(0, 0));
+        const QImage shown = g->screen()->grabWindow(g->window()->winId(), at.x(), at.y(), g->width(), g->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = g->toPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), drawn.size());
+
+        // The tick numbers are drawn from cached pictures in the window and as text here: the
+        // plot area and the background beside it are compared, to a rounding of the blending.
+        const QRect area = g->axisRect()->rect().adjusted(0, -1, 0, 1);
+        int worst = 0, traced = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor a = shown.pixelColor(x, y), b = drawn.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+                if (a.green() > 150 && a.red() < 100) ++traced;
+            }
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(traced, 100) << "no trace";
+        EXPECT_EQ(shown.pixelColor(1, 1), drawn.pixelColor(1, 1));
+        EXPECT_EQ(shown.pixelColor(1, 1), scheme.background);
     }
 }
 
