@@ -119,6 +119,11 @@ void GraphPlotUI::setAxisManual(QCPAxis *axis, double min, double max, int preci
 {
     if (!axis) return;
     auto ticker = axis->ticker().dynamicCast<GraphDivisionsTicker>();
+    // A live graph is given the same scale with every status; setting a number format again
+    // would have the next whole drawing measure the tick labels anew.
+    if (ticker && ticker->divisions() == divisions && axis->numberFormat() == QLatin1String("f") &&
+        axis->numberPrecision() == precision && axis->range().lower == min && axis->range().upper == max)
+        return;
     if (!ticker) {
         ticker = QSharedPointer<GraphDivisionsTicker>::create();
         axis->setTicker(ticker);
