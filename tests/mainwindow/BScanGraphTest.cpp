@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -212,6 +213,46 @@ TEST_F(BScanGraphs, CursorsAndReadout)
     pages.bscan->cursorsButton->click();
     EXPECT_EQ(BSCANGRAPH_GetCursorsOn(), 1);
     EXPECT_EQ(graph()->cursorCount(), 2);
+}
+
+// While a CTRL-drag lasts, its rectangle shows over the plot area as QCustomPlot draws it.
+TEST_F(BScanGraphs, TheZoomRectangleShowsWhileTheDragLasts)
+{
+    SurveyBScan b = SampleBScan();
+    BSCANGRAPH_UpdateGraph(&b);
+    showPage(GRAPH_PAGE_BSCAN);
+    GraphPlotUI *g = graph();
+    const QPointF from = pixelOf(g, 3.0, 16.0), to = pixelOf(g, 6.0, 8.0);
+    QApplication::processEvents();
+    const QImage before = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    mouse(g, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::ControlModifier);
+    mouse(g, QEvent::MouseMove, to, Qt::NoButton, Qt::ControlModifier);
+    QApplication::processEvents();
+    const QImage shown = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = g->toPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    mouse(g, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::ControlModifier);
+
+    // The rectangle's edge, halfway along its top.
+    const QPoint edge((from.toPoint().x() + to.toPoint().x()) / 2, from.toPoint().y());
+    int differing = 0, onEdge = 0;
+    const QRect area = g->axisRect()->rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor a = shown.pixelColor(x, y), c = drawn.pixelColor(x, y);
+            if (std::abs(a.red() - c.red()) > 2 || std::abs(a.green() - c.green()) > 2 || std::abs(a.blue() - c.blue()) > 2)
+                ++differing;
+        }
+    for (int dx = -8; dx <= 8; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (shown.pixelColor(edge + QPoint(dx, dy)) != drawn.pixelColor(edge + QPoint(dx, dy))) ++onEdge;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(onEdge, 0);
+    // And it is there to see: before the drag the place looked otherwise.
+    int changed = 0;
+    for (int dx = -8; dx <= 8; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (before.pixelColor(edge + QPoint(dx, dy)) != shown.pixelColor(edge + QPoint(dx, dy))) ++changed;
+    EXPECT_GT(changed, 0) << "no rectangle drawn";
 }
 
 TEST_F(BScanGraphs, OnlyACtrlDragZooms)
