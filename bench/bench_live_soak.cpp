@@ -18,11 +18,20 @@
 //
 // BM_IdleNotConnected: the program started and left alone, not connected, for
 // TESSARA_IDLE_SECONDS (default 30) after 5 s: its share of a core and its wake-ups per second.
+//
+// BM_QtFloor: what Qt alone costs on the same display for the least a live view like this one
+// must show, without the program: a window of the main window's size whose status bar shows
+// the next number ten times a second, and an area the size of the live graph painted again
+// (background and a 320-point trace) every other time. Same warm-up and length as the soak, so
+// the two figures side by side tell how much of the soak's is the program's own work.
 
 #include "bench/BenchLive.h"
 #include "link/PanelData.h"
+#include "mainwindow/AScanGraph.h"
 #include "mainwindow/AppMain.h"
 #include "mainwindow/MainPanel.h"
+#include "panels/GraphPlotUI.h"
+#include "panels/MainPanelUI.h"
 #include "platform/EventLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -32,9 +41,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -222,9 +235,81 @@ void BM_IdleNotConnected(benchmark::State &state)
     APP_ShutDown();
 }
 
+// A trace redrawn whole on its background, as little as a live A-scan can paint.
+class FloorTrace : public QWidget {
+public:
+    int shot = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x40, 0x40, 0x40));
+        QPolygonF trace;
+        for (int i = 0; i < 320; ++i)
+            trace << QPointF(i * width() / 320.0, height() - 10.0 - ((i * 7 + shot) % 13));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::green);
+        painter.drawPolyline(trace);
+    }
+};
+
+void BM_QtFloor(benchmark::State &state)
+{
+    const int total = envNumber("TESSARA_SOAK_SECONDS", 80);
+    const int warmup = std::min(envNumber("TESSARA_SOAK_WARMUP_SECONDS", 20), total - 1);
+    // The sizes the program's main window and live graph open at.
+    if (APP_StartUp() != 0) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    runFor(500);
+    const QSize windowSize = ghMainPanel ? ghMainPanel->size() : QSize(900, 620);
+    const GraphPlotUI *programGraph = ASCAN_Live_GetGraphHandle();
+    const QSize graphSize = programGraph ? programGraph->size() : QSize(350, 180);
+    APP_ShutDown();
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *trace = new FloorTrace;
+    trace->setFixedSize(graphSize);
+    layout->addWidget(trace);
+    layout->addStretch();
+    auto *statusBar = new QStatusBar;
+    auto *count = new QLabel(QStringLiteral("0"));
+    statusBar->addWidget(count);
+    layout->addWidget(statusBar);
+    window.resize(windowSize);
+    window.show();
+    int n = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        count->setText(QString::number(++n));
+        if (n % 2 == 0) {
+            trace->shot = n;
+            trace->update();
+        }
+    });
+    beat.start(100);
+    for (auto _ : state) {
+        runFor(warmup * 1000);
+        QElapsedTimer clock;
+        const auto use0 = benchlive::threadUse();
+        clock.start();
+        runFor((total - warmup) * 1000);
+        const auto use1 = benchlive::threadUse();
+        countThreadUse(state, use0, use1, clock.elapsed() / 1000.0);
+    }
+    state.SetLabel(QStringLiteral("window %1x%2, graph %3x%4")
+                       .arg(windowSize.width()).arg(windowSize.height()).arg(graphSize.width()).arg(graphSize.height())
+                       .toStdString());
+}
+
 } // namespace
 
 BENCHMARK(BM_LiveStatusSoak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IdleNotConnected)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_QtFloor)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv) { return benchlive::runBenchmarks(argc, argv); }
