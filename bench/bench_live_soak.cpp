@@ -20,9 +20,9 @@
 // TESSARA_IDLE_SECONDS (default 30) after 5 s: its share of a core and its wake-ups per second.
 //
 // BM_QtFloor: what Qt alone costs on the same display for the least a live view like this one
-// must show, without the program: a window of the main window's size whose status bar shows
-// the next number ten times a second, and an area the size of the live graph painted again
-// (background and a 320-point trace) every other time. Same warm-up and length as the soak, so
+// must show, without the program: a window of the main window's size whose bottom line shows
+// the next number ten times a second (in the program's number label), and an area the size of
+// the live graph painted again (background and a 320-point trace) every other time. Same warm-up and length as the soak, so
 // the two figures side by side tell how much of the soak's is the program's own work.
 
 #include "bench/BenchLive.h"
@@ -32,6 +32,7 @@
 #include "mainwindow/MainPanel.h"
 #include "panels/GraphPlotUI.h"
 #include "panels/MainPanelUI.h"
+#include "panels/NumberLabel.h"
 #include "platform/EventLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -41,10 +42,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPainter>
 #include <QProcess>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -235,7 +234,8 @@ void BM_IdleNotConnected(benchmark::State &state)
     APP_ShutDown();
 }
 
-// A trace redrawn whole on its background, as little as a live A-scan can paint.
+// A trace redrawn whole on its background, as little as a live A-scan can paint: a baseline with
+// a little noise and one echo, moving a little from shot to shot.
 class FloorTrace : public QWidget {
 public:
     int shot = 0;
@@ -246,8 +246,10 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0x40, 0x40, 0x40));
         QPolygonF trace;
-        for (int i = 0; i < 320; ++i)
-            trace << QPointF(i * width() / 320.0, height() - 10.0 - ((i * 7 + shot) % 13));
+        for (int i = 0; i < 320; ++i) {
+            const double echo = (i == 96 + shot % 3) ? height() * 0.7 : 0.0;
+            trace << QPointF(i * width() / 320.0, height() - 20.0 - ((i * 7 + shot) % 3) - echo);
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::green);
         painter.drawPolyline(trace);
@@ -275,10 +277,11 @@ void BM_QtFloor(benchmark::State &state)
     trace->setFixedSize(graphSize);
     layout->addWidget(trace);
     layout->addStretch();
-    auto *statusBar = new QStatusBar;
-    auto *count = new QLabel(QStringLiteral("0"));
-    statusBar->addWidget(count);
-    layout->addWidget(statusBar);
+    // The program's own kind of number label, which draws digits without laying out text (a
+    // plain QLabel costs more than the program), alone on the bottom line.
+    auto *count = new NumberLabel;
+    count->setText(QStringLiteral("0"));
+    layout->addWidget(count);
     window.resize(windowSize);
     window.show();
     int n = 0;
