@@ -22,8 +22,9 @@
 // BM_QtFloor: what Qt alone costs on the same display for the least a live view like this one
 // must show, without the program: a window of the main window's size whose bottom line shows
 // the next number ten times a second (in the program's number label), and an area the size of
-// the live graph painted again (background and a 320-point trace) every other time. Same warm-up and length as the soak, so
-// the two figures side by side tell how much of the soak's is the program's own work.
+// the live graph painted again (background and a 320-point trace) every other time. Same
+// warm-up and length as the soak, so the two figures side by side tell how much of the soak's
+// is the program's own work.
 
 #include "bench/BenchLive.h"
 #include "link/PanelData.h"

@@ -19,9 +19,10 @@
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+template <typename Label = QLabel>
+Label *label(QWidget *parent, const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new Label(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(align);
     // What the gauge and the survey give (a probe code, a reading) is shown as it is, never read
@@ -148,9 +149,7 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
 
     // The count changes with every status the gauge sends: a label that draws its digits from the
     // font's glyphs shows it without laying out text ten times a second.
-    statusCount = new NumberLabel(content);
-    statusCount->setObjectName(QStringLiteral("StatusCount"));
-    statusCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusCount = label<NumberLabel>(content, "StatusCount");
     statusModel = label(content, "StatusModel");
     statusSerial = label(content, "StatusSerial");
     statusProbe = label(content, "StatusProbe");
