@@ -107,6 +107,22 @@ QString textOn(unsigned fg, unsigned bg)
     return QStringLiteral("color: %1; background-color: %2;").arg(colour(fg), colour(bg));
 }
 
+// For a label that changes with every status (the reading, the message count): the colours of
+// `textOn` from a palette, in every state, and the label fills its own background. Qt then
+// repaints it alone instead of the window and the panel beneath it first (a label under a style
+// sheet of its own is never taken as opaque).
+void fillsOwnBackground(QLabel *label, unsigned fg, unsigned bg)
+{
+    QPalette pal = label->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, QColor::fromRgb(static_cast<QRgb>(bg)));
+        pal.setColor(group, QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(fg)));
+    }
+    label->setStyleSheet(QString());
+    label->setPalette(pal);
+    label->setAutoFillBackground(true);
+}
+
 } // namespace
 
 bool MAINPANEL_LoadPanels()
@@ -247,19 +263,10 @@ void MAINPANEL_SetColourScheme()
     for (QLabel *l : {p.readingHeading, p.treeHeading, p.logToLabel, p.statusModel, p.statusSerial,
                       p.statusProbe, p.statusMode, p.statusText, p.statusBattery})
         l->setStyleSheet(textOn(0xFFFFFF, 0x333333));
-    // The message count changes with every status. In the same colours from a palette it fills
-    // its own background, so Qt repaints it alone instead of the window and the panel beneath it
-    // first (a label under a style sheet of its own is never taken as opaque).
-    QPalette count = p.statusCount->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        count.setColor(group, QPalette::Window, QColor(0x33, 0x33, 0x33));
-        count.setColor(group, QPalette::WindowText, Qt::white);
-    }
-    p.statusCount->setStyleSheet(QString());
-    p.statusCount->setPalette(count);
-    p.statusCount->setAutoFillBackground(true);
-    for (QLabel *l : {p.reading, p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel})
+    fillsOwnBackground(p.statusCount, 0xFFFFFF, 0x333333);
+    for (QLabel *l : {p.unitsLabel, p.modeLabel, p.layerpassLabel, p.velocityLabel, p.gainLabel})
         l->setStyleSheet(textOn(0x00FF00, 0x000000));
+    fillsOwnBackground(p.reading, 0x00FF00, 0x000000);
     // Tab pages on the window's dark grey, with white labels.
     for (QTabWidget *tabs : {p.graphTabs, p.surveyTabs})
         for (int i = 0; i < tabs->count(); ++i) {
@@ -274,7 +281,7 @@ void MAINPANEL_SetColourScheme()
     const unsigned tabColours[3] = {0x00FF00, 0x3399FF, 0xFF9933};
     for (int i = 0; i < p.graphTabs->count() && i < 3; ++i)
         p.graphTabs->tabBar()->setTabTextColor(i, QColor(static_cast<QRgb>(tabColours[i])));
-    if (ghCompactPanel) ghCompactPanel->reading->setStyleSheet(textOn(0x00FF00, 0x000000));
+    if (ghCompactPanel) fillsOwnBackground(ghCompactPanel->reading, 0x00FF00, 0x000000);
 }
 
 void MAINPANEL_SetToolTipText()

@@ -107,7 +107,7 @@ MainPanelUI::MainPanelUI(QWidget *parent) : QMainWindow(parent)
 
     splitter = new SplitterBar(content);
     readingHeading = label(content, "ReadingHeading", Qt::AlignCenter);
-    reading = label(content, "Reading", Qt::AlignCenter);
+    reading = label<NumberLabel>(content, "Reading", Qt::AlignCenter);
     QFont big = reading->font();
     big.setPointSize(60);
     big.setBold(true);
@@ -200,7 +200,7 @@ CompactPanelUI::CompactPanelUI(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("CompactPanel"));
     setWindowTitle(QStringLiteral("Tessara v5"));
-    reading = label(this, "CompactReading", Qt::AlignCenter);
+    reading = label<NumberLabel>(this, "CompactReading", Qt::AlignCenter);
     graphHost = new QWidget(this);
     graphHost->setObjectName(QStringLiteral("CompactGraph"));
     setMinimumSize(100, 75);

@@ -3,7 +3,22 @@
 #include <QEvent>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOption>
+
+#include <cmath>
+
+namespace {
+
+// Qt fills glyphs above this many pixels as outlines; below it they come from its glyph cache.
+constexpr qreal kLargestCachedGlyph = 64;
+// Positions are kept in 26.6 fixed point, as Qt keeps them when it fills an outline.
+constexpr int kSubpixels = 64;
+// Pictures kept at most (each some 25 kB): a reading has a dozen glyphs, each at a few
+// fractions of a pixel and in two colours (dimmed or not).
+constexpr qsizetype kMostPictures = 64;
+
+} // namespace
 
 NumberLabel::NumberLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
@@ -22,7 +37,7 @@ QList<quint32> NumberLabel::glyphsFor(const QString &text)
         margin() != 0 || wordWrap() || layoutDirection() != Qt::LeftToRight || !rawFont().isValid())
         return {};
     for (QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || c == u'-')) return {};
+        if (!((c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u' ')) return {};
     QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
     // Glyph 0 is the font's "missing" box: such a text is QLabel's to draw (it finds a font that has it).
     if (glyphs.size() != text.size() || glyphs.contains(0u)) return {};
@@ -69,12 +84,66 @@ void NumberLabel::paintEvent(QPaintEvent *event)
     QStyleOption opt;
     opt.initFrom(this);
     QPainter painter(this);
-    painter.setPen(QPen(opt.palette.brush(foregroundRole()), 0));
-    painter.drawGlyphRun(QPointF(x, y + m_rawFont.ascent()), run);
+    const QBrush brush = opt.palette.brush(foregroundRole());
+    const QPointF origin(x, y + m_rawFont.ascent());
+    if (drawFromPictures(painter, run, origin, brush)) return;
+    painter.setPen(QPen(brush, 0));
+    painter.drawGlyphRun(origin, run);
+}
+
+bool NumberLabel::drawFromPictures(QPainter &painter, const QGlyphRun &run, QPointF origin, const QBrush &brush)
+{
+    // Only where Qt would fill outlines, in one plain colour, moved on the device by whole pixels.
+    const QTransform device = painter.deviceTransform();
+    const qreal dx = device.dx(), dy = device.dy();
+    if (m_rawFont.pixelSize() <= kLargestCachedGlyph || brush.style() != Qt::SolidPattern ||
+        device.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy) ||
+        painter.device()->devicePixelRatio() != 1.0 ||
+        !painter.testRenderHint(QPainter::TextAntialiasing) ||
+        (font().styleStrategy() & QFont::NoAntialias))
+        return false;
+    if (m_pictures.size() > kMostPictures) m_pictures.clear();
+
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QRgb colour = brush.color().rgba();
+    // Where the painter's origin is on the device: the pictures go where their pixels belong.
+    const QPoint shift(static_cast<int>(dx), static_cast<int>(dy));
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        // The glyph's origin on the device in 26.6, split into a whole pixel and its fraction.
+        const QPointF at = device.map(origin + positions[i]);
+        const qint64 fx = std::llround(at.x() * kSubpixels), fy = std::llround(at.y() * kSubpixels);
+        const auto whole = [](qint64 v) { return static_cast<qint64>(std::floor(double(v) / kSubpixels)); };
+        const qint64 px = whole(fx), py = whole(fy);
+        const int subX = static_cast<int>(fx - px * kSubpixels), subY = static_cast<int>(fy - py * kSubpixels);
+        const quint64 key = quint64(glyphs[i]) << 44 | quint64(subX) << 38 | quint64(subY) << 32 | colour;
+        auto found = m_pictures.constFind(key);
+        if (found == m_pictures.cend()) {
+            QPainterPath path = m_rawFont.pathForGlyph(glyphs[i]);
+            path.translate(qreal(subX) / kSubpixels, qreal(subY) / kSubpixels);
+            const QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+            GlyphPicture picture{QImage(box.size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied),
+                                 box.topLeft()};
+            picture.image.fill(Qt::transparent);
+            if (!path.isEmpty()) {
+                QPainter fill(&picture.image);
+                fill.setRenderHint(QPainter::Antialiasing);
+                fill.translate(-box.topLeft());
+                path.setFillRule(Qt::WindingFill);
+                fill.fillPath(path, QColor::fromRgba(colour));
+            }
+            found = m_pictures.insert(key, picture);
+        }
+        painter.drawImage(QPoint(int(px), int(py)) + found->offset - shift, found->image);
+    }
+    return true;
 }
 
 void NumberLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange) m_rawFontValid = false;
+    if (event->type() == QEvent::FontChange) {
+        m_rawFontValid = false;
+        m_pictures.clear();
+    }
     QLabel::changeEvent(event);
 }

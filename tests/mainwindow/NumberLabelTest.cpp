@@ -6,16 +6,20 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
 
 // The two labels side by side in everything but their class, the way the status bar sets up its
 // message count: a small font, white on grey from the palette, filling their own background.
-void dress(QLabel &l, const QString &text, Qt::Alignment align, QSize size, int pointSize, bool enabled)
+void dress(QLabel &l, const QString &text, Qt::Alignment align, QSize size, int pointSize, bool enabled,
+           bool bold = false)
 {
     QFont f = l.font();
     f.setPointSize(pointSize);
+    f.setBold(bold);
     l.setFont(f);
     QPalette pal = l.palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
@@ -31,14 +35,23 @@ void dress(QLabel &l, const QString &text, Qt::Alignment align, QSize size, int 
     l.setText(text);
 }
 
-int differingPixels(const QImage &a, const QImage &b)
+// Pixels whose red, green or blue differ by more than `tolerance` levels.
+int differingPixels(const QImage &a, const QImage &b, int tolerance = 0)
 {
     if (a.size() != b.size()) return -1;
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                 std::abs(qBlue(p) - qBlue(q)) > tolerance;
+        }
     return n;
 }
+
+// A glyph above 64 pixels is filled by the label once into a picture of its own: its edges
+// round a few levels apart from Qt's fill of the whole text at once.
+constexpr int kPictureTolerance = 8;
 
 } // namespace
 
@@ -52,6 +65,7 @@ TEST(NumberLabel, DrawsANumberExactlyAsAQLabelWould)
         int pointSize;
         bool enabled;
         bool glyphs;  // takes the glyph path
+        bool bold = false;
     } cases[] = {
         {"0", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, true},
         {"85", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, true},
@@ -67,23 +81,35 @@ TEST(NumberLabel, DrawsANumberExactlyAsAQLabelWould)
         {"4711", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, false, true},        // dimmed
         {"", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, false},
         {"12 of 40", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, false},
-        {"1.5", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, false},
+        {"1.5", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, true},
+        {"1,5", Qt::AlignLeft | Qt::AlignVCenter, {60, 20}, 7, true, false},
+        // The live reading: a 60-point bold text centred in its field, spaces and all, echo bars
+        // in dashes.
+        {" 12.30", Qt::AlignCenter, {410, 130}, 60, true, true, true},
+        {"107.45", Qt::AlignCenter, {410, 130}, 60, true, true, true},
+        {"0.4815", Qt::AlignCenter, {410, 131}, 60, true, true, true},
+        {"12.30  ", Qt::AlignCenter, {410, 130}, 60, true, true, true},
+        {"  -.--", Qt::AlignCenter, {410, 130}, 60, true, true, true},
+        {"----", Qt::AlignCenter, {410, 130}, 60, true, true, true},
+        {" 12.30", Qt::AlignCenter, {410, 130}, 60, false, true, true},
+        {"No Probe", Qt::AlignCenter, {410, 130}, 60, true, false, true},
+        {" 12.30", Qt::AlignCenter, {160, 40}, 20, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.size.width()) + "x" +
                      std::to_string(c.size.height()) + ", " + std::to_string(c.pointSize) + " pt");
         NumberLabel number;
         QLabel plain;
-        dress(number, QString::fromLatin1(c.text), c.align, c.size, c.pointSize, c.enabled);
-        dress(plain, QString::fromLatin1(c.text), c.align, c.size, c.pointSize, c.enabled);
+        dress(number, QString::fromLatin1(c.text), c.align, c.size, c.pointSize, c.enabled, c.bold);
+        dress(plain, QString::fromLatin1(c.text), c.align, c.size, c.pointSize, c.enabled, c.bold);
         EXPECT_EQ(number.drawsFromGlyphs(number.text()), c.glyphs);
         const QImage drawn = number.grab().toImage();
         const QImage expected = plain.grab().toImage();
-        EXPECT_EQ(differingPixels(drawn, expected), 0);
+        EXPECT_EQ(differingPixels(drawn, expected, c.bold ? kPictureTolerance : 0), 0);
         // The text is really there: the picture is not the bare background.
         if (*c.text) {
             QLabel empty;
-            dress(empty, QString(), c.align, c.size, c.pointSize, c.enabled);
+            dress(empty, QString(), c.align, c.size, c.pointSize, c.enabled, c.bold);
             EXPECT_GT(differingPixels(drawn, empty.grab().toImage()), 0);
         }
     }
@@ -103,4 +129,21 @@ TEST(NumberLabel, FollowsAChangeOfFont)
     }
     EXPECT_TRUE(number.drawsFromGlyphs(number.text()));
     EXPECT_EQ(differingPixels(number.grab().toImage(), plain.grab().toImage()), 0);
+}
+
+// In a window, away from its corner (the reading sits in the main window's content), the digits
+// land where a QLabel puts them in the same window, not shifted by the label's place.
+TEST(NumberLabel, DrawsInPlaceInsideAWindow)
+{
+    const auto window = [](QLabel *l) {
+        auto *w = new QWidget;
+        w->resize(460, 200);
+        l->setParent(w);
+        l->move(17, 43);
+        dress(*l, QStringLiteral(" 12.30"), Qt::AlignCenter, {410, 130}, 60, true, true);
+        return std::unique_ptr<QWidget>(w);
+    };
+    const std::unique_ptr<QWidget> number = window(new NumberLabel);
+    const std::unique_ptr<QWidget> plain = window(new QLabel);
+    EXPECT_EQ(differingPixels(number->grab().toImage(), plain->grab().toImage(), kPictureTolerance), 0);
 }
