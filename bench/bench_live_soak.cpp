@@ -16,6 +16,10 @@
 // without live thickness; zeldra, type 12, streams live thickness and A-scans). Run it with
 // --benchmark_repetitions=3 for the median of three.
 //
+// BM_LiveStatusSoakWanderingReading: the same with a NERIT reading that changes with every status
+// (the emulator's --readings), as a real probe's does, so the reading is painted ten times a
+// second too.
+//
 // BM_IdleNotConnected: the program started and left alone, not connected, for
 // TESSARA_IDLE_SECONDS (default 30) after 5 s: its share of a core and its wake-ups per second.
 //
@@ -122,7 +126,8 @@ struct Sample {
     std::int64_t statuses;
 };
 
-void BM_LiveStatusSoak(benchmark::State &state)
+// `readings`: the texts a NERIT gauge shows in turn, one a status (empty: one steady reading).
+void liveStatusSoak(benchmark::State &state, const QString &readings)
 {
     const QString family = qEnvironmentVariableIsEmpty("TESSARA_SOAK_FAMILY") ? QStringLiteral("nerit")
                                                                             : qEnvironmentVariable("TESSARA_SOAK_FAMILY");
@@ -134,8 +139,9 @@ void BM_LiveStatusSoak(benchmark::State &state)
     QTemporaryDir dir;
     const QString link = dir.path() + QStringLiteral("/gauge");
     QProcess emulator;
-    emulator.start(QStringLiteral(TESSARA_EMULATOR), {"--family", family, "--type", QString::number(gaugeType),
-                                                      "--link", link});
+    QStringList arguments{"--family", family, "--type", QString::number(gaugeType), "--link", link};
+    if (!readings.isEmpty() && family == QLatin1String("nerit")) arguments << "--readings" << readings;
+    emulator.start(QStringLiteral(TESSARA_EMULATOR), arguments);
     if (!emulator.waitForStarted()) {
         state.SkipWithError("emulator did not start");
         return;
@@ -211,6 +217,15 @@ void BM_LiveStatusSoak(benchmark::State &state)
 }
 
 // Started and left alone, not connected: what the program costs while it waits for the user.
+void BM_LiveStatusSoak(benchmark::State &state) { liveStatusSoak(state, {}); }
+
+// The same with a reading that wanders over the last digit, as a probe held on a real surface
+// gives it: the reading is painted again with every status.
+void BM_LiveStatusSoakWanderingReading(benchmark::State &state)
+{
+    liveStatusSoak(state, QStringLiteral(" 12.30, 12.35, 12.40, 12.35, 12.30, 12.25"));
+}
+
 void BM_IdleNotConnected(benchmark::State &state)
 {
     const int seconds = envNumber("TESSARA_IDLE_SECONDS", 30);
@@ -313,6 +328,7 @@ void BM_QtFloor(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_LiveStatusSoak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LiveStatusSoakWanderingReading)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IdleNotConnected)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QtFloor)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

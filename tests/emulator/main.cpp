@@ -2,12 +2,15 @@
 //
 //   tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]
 //                    [--pace N:MS] [--line BAUD] [--other-file NAME:BLOCKNAME ...]
+//                    [--readings T1,T2,...]
 //
 // --records and --points replace a ZELNOR gauge's stored records by N records of M points each.
 // --other-file lists one more record file NAME on a ZELTA or ZELMO gauge, which answers a request
 // for it with blocks of BLOCKNAME (a gauge that sends another file than the one asked for);
 // it may be given several times, and the files are dated in that order before the gauge's own.
 // --pace and --line start the line paced, as the pace and baud commands below do.
+// --readings makes a NERIT gauge's statuses show the readings T1, T2, ... in turn, one each, as a
+// probe held on a real surface wanders by a digit or two (texts of 6 characters, e.g. " 12.30").
 // It prints the device to point the program at (TESSARA_COM3=/dev/pts/N tessara), or makes
 // PATH a link to it. Commands on standard input change the line while it runs:
 //   crc N      the next N frames carry a bad CRC
@@ -48,7 +51,8 @@ void onSignal(int) { gStop = 1; }
 void usage()
 {
     std::fprintf(stderr, "usage: tessara-emulator --family NAME [--type N] [--link PATH] [--records N --points M]"
-                         " [--pace N:MS] [--line BAUD] [--other-file NAME:BLOCKNAME ...]\nfamilies:");
+                         " [--pace N:MS] [--line BAUD] [--other-file NAME:BLOCKNAME ...] [--readings T1,T2,...]\n"
+                         "families:");
     for (const auto &n : emu::familyNames()) std::fprintf(stderr, " %s", n.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -61,6 +65,7 @@ int main(int argc, char **argv)
     int type = 0, records = -1, points = 10, pieceBytes = 0, lineBaud = 0;
     double pieceGapMs = 0;
     std::vector<std::pair<std::string, std::string>> otherFiles;
+    std::vector<std::string> readings;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--family" && i + 1 < argc) family = argv[++i];
@@ -70,7 +75,14 @@ int main(int argc, char **argv)
         else if (a == "--points" && i + 1 < argc) points = std::atoi(argv[++i]);
         else if (a == "--pace" && i + 1 < argc && std::sscanf(argv[++i], "%d:%lf", &pieceBytes, &pieceGapMs) == 2) {
         } else if (a == "--line" && i + 1 < argc) lineBaud = std::atoi(argv[++i]);
-        else if (a == "--other-file" && i + 1 < argc && std::strchr(argv[i + 1], ':')) {
+        else if (a == "--readings" && i + 1 < argc) {
+            std::string list = argv[++i];
+            for (std::size_t start = 0; start <= list.size();) {
+                const std::size_t end = std::min(list.find(',', start), list.size());
+                readings.push_back(list.substr(start, end - start));
+                start = end + 1;
+            }
+        } else if (a == "--other-file" && i + 1 < argc && std::strchr(argv[i + 1], ':')) {
             const std::string pair = argv[++i];
             otherFiles.emplace_back(pair.substr(0, pair.find(':')), pair.substr(pair.find(':') + 1));
         }
@@ -110,6 +122,14 @@ int main(int argc, char **argv)
             stored.push_back(std::move(rec));
         }
         nerit->setRecords(std::move(stored));
+    }
+    if (!readings.empty()) {
+        auto *nerit = dynamic_cast<emu::NeritFamily *>(fam.get());
+        if (!nerit) {
+            std::fprintf(stderr, "--readings: NERIT gauges only\n");
+            return 2;
+        }
+        nerit->setThicknessTexts(std::move(readings));
     }
     if (!otherFiles.empty()) {
         auto *zeltamo = dynamic_cast<emu::ZeltamoFamily *>(fam.get());

@@ -57,6 +57,13 @@ void NeritFamily::setThicknessText(const std::string &text)
 {
     std::lock_guard lock(m_mutex);
     m_thickness = text;
+    m_thicknessTexts.clear();
+}
+void NeritFamily::setThicknessTexts(std::vector<std::string> texts)
+{
+    std::lock_guard lock(m_mutex);
+    m_thicknessTexts = std::move(texts);
+    m_nextThickness = 0;
 }
 void NeritFamily::setRecords(std::vector<NeritStoredRecord> records)
 {
@@ -207,6 +214,7 @@ void NeritFamily::tick(GaugeEmulator &emu, std::chrono::steady_clock::time_point
             // The gauge keeps its beat: an A-scan asked for comes with the next status, so plain
             // statuses and statuses with an A-scan alternate at the status rate.
             m_lastStatus = now;
+            if (!m_thicknessTexts.empty()) m_thickness = m_thicknessTexts[m_nextThickness++ % m_thicknessTexts.size()];
             out.push_back(statusFrame(m_ascanWanted));
             if (m_ascanWanted) ++m_ascanSent;
             m_ascanWanted = false;

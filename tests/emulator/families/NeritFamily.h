@@ -42,6 +42,8 @@ public:
     void setStatusInterval(std::chrono::milliseconds interval);
     // The 6-character text the status shows as the reading.
     void setThicknessText(const std::string &text);
+    // Texts the statuses show in turn, one each (a reading that wanders); empty: the one text.
+    void setThicknessTexts(std::vector<std::string> texts);
     void setRecords(std::vector<NeritStoredRecord> records);
     std::vector<NeritStoredRecord> records() const;
     // Record points sent per tick while streaming.
@@ -80,6 +82,8 @@ private:
     std::chrono::milliseconds m_interval{100};
     std::chrono::steady_clock::time_point m_lastStatus{};
     std::string m_thickness = " 10.00";
+    std::vector<std::string> m_thicknessTexts;
+    std::size_t m_nextThickness = 0;
     std::uint32_t m_serial = 91234;
     std::vector<NeritStoredRecord> m_records;
     std::vector<Frame> m_stream;
