@@ -93,22 +93,21 @@ void NumberLabel::paintEvent(QPaintEvent *event)
 
 bool NumberLabel::drawFromPictures(QPainter &painter, const QGlyphRun &run, QPointF origin, const QBrush &brush)
 {
-    // Only where Qt would fill outlines, in one plain colour, moved on the device by whole pixels.
+    // Only where Qt would fill outlines, in one plain colour, with the device's pixels scaled
+    // alike both ways (by a dense display's ratio, or not at all) and moved by whole pixels.
     const QTransform device = painter.deviceTransform();
-    const qreal dx = device.dx(), dy = device.dy();
-    if (m_rawFont.pixelSize() <= kLargestCachedGlyph || brush.style() != Qt::SolidPattern ||
-        device.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy) ||
-        painter.device()->devicePixelRatio() != 1.0 ||
-        !painter.testRenderHint(QPainter::TextAntialiasing) ||
+    const qreal scale = device.m11(), dx = device.dx(), dy = device.dy();
+    if (m_rawFont.pixelSize() * scale <= kLargestCachedGlyph || brush.style() != Qt::SolidPattern ||
+        device.type() > QTransform::TxScale || device.m22() != scale || scale <= 0 || dx != std::floor(dx) ||
+        dy != std::floor(dy) || !painter.testRenderHint(QPainter::TextAntialiasing) ||
         (font().styleStrategy() & QFont::NoAntialias))
         return false;
-    if (m_pictures.size() > kMostPictures) m_pictures.clear();
+    if (m_pictures.size() > kMostPictures || scale != m_picturesScale) m_pictures.clear();
+    m_picturesScale = scale;
 
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const QRgb colour = brush.color().rgba();
-    // Where the painter's origin is on the device: the pictures go where their pixels belong.
-    const QPoint shift(static_cast<int>(dx), static_cast<int>(dy));
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         // The glyph's origin on the device in 26.6, split into a whole pixel and its fraction.
         const QPointF at = device.map(origin + positions[i]);
@@ -119,7 +118,8 @@ bool NumberLabel::drawFromPictures(QPainter &painter, const QGlyphRun &run, QPoi
         const quint64 key = quint64(glyphs[i]) << 44 | quint64(subX) << 38 | quint64(subY) << 32 | colour;
         auto found = m_pictures.constFind(key);
         if (found == m_pictures.cend()) {
-            QPainterPath path = m_rawFont.pathForGlyph(glyphs[i]);
+            // The outline in device pixels, as Qt fills it through the painter's scale.
+            QPainterPath path = QTransform::fromScale(scale, scale).map(m_rawFont.pathForGlyph(glyphs[i]));
             path.translate(qreal(subX) / kSubpixels, qreal(subY) / kSubpixels);
             const QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
             GlyphPicture picture{QImage(box.size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied),
@@ -132,9 +132,14 @@ bool NumberLabel::drawFromPictures(QPainter &painter, const QGlyphRun &run, QPoi
                 path.setFillRule(Qt::WindingFill);
                 fill.fillPath(path, QColor::fromRgba(colour));
             }
+            // Filled pixel for pixel; drawn at the device's ratio.
+            picture.image.setDevicePixelRatio(scale);
             found = m_pictures.insert(key, picture);
         }
-        painter.drawImage(QPoint(int(px), int(py)) + found->offset - shift, found->image);
+        // Back from device pixels to the painter's coordinates, where the picture covers exactly
+        // its own pixels.
+        const QPoint corner = QPoint(int(px), int(py)) + found->offset;
+        painter.drawImage(QPointF((corner.x() - dx) / scale, (corner.y() - dy) / scale), found->image);
     }
     return true;
 }

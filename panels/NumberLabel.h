@@ -5,10 +5,10 @@
 // glyphs: such a text needs no shaping, so painting a new number lays out no text. Any other
 // text is drawn by QLabel itself.
 //
-// Qt draws a glyph bigger than 64 pixels (the 60-point reading's are 80) as an outline, loaded
-// from the font, hinted and filled again at every paint. The label fills each such glyph once,
-// exactly as Qt would at that place, into a picture of its own and copies the picture from then
-// on.
+// Qt draws a glyph bigger than 64 device pixels (the 60-point reading's are 80, 160 on a dense
+// display) as an outline, loaded from the font, hinted and filled again at every paint. The
+// label fills each such glyph once, as Qt would at that place, into a picture of its own and
+// copies the picture from then on.
 
 #include <QHash>
 #include <QImage>
@@ -45,4 +45,5 @@ private:
         QPoint offset;
     };
     QHash<quint64, GlyphPicture> m_pictures;
+    qreal m_picturesScale = 1;  // device pixels to a pixel of the layout, in the pictures
 };

@@ -147,3 +147,20 @@ TEST(NumberLabel, DrawsInPlaceInsideAWindow)
     const std::unique_ptr<QWidget> plain = window(new QLabel);
     EXPECT_EQ(differingPixels(number->grab().toImage(), plain->grab().toImage(), kPictureTolerance), 0);
 }
+
+// On a dense display (two device pixels to a point of the layout) the reading looks as a QLabel
+// shows it there too.
+TEST(NumberLabel, DrawsOnADenseDisplayAsAQLabelWould)
+{
+    const auto render = [](QLabel &l) {
+        dress(l, QStringLiteral(" 12.30"), Qt::AlignCenter, {410, 130}, 60, true, true);
+        QImage image(l.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        l.render(&image);
+        return image;
+    };
+    NumberLabel number;
+    QLabel plain;
+    EXPECT_EQ(differingPixels(render(number), render(plain), kPictureTolerance), 0);
+}
