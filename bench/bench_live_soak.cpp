@@ -216,7 +216,6 @@ void liveStatusSoak(benchmark::State &state, const QString &readings)
     if (!emulator.waitForFinished(5000)) emulator.kill();
 }
 
-// Started and left alone, not connected: what the program costs while it waits for the user.
 void BM_LiveStatusSoak(benchmark::State &state) { liveStatusSoak(state, {}); }
 
 // The same with a reading that wanders over the last digit, as a probe held on a real surface
@@ -226,6 +225,7 @@ void BM_LiveStatusSoakWanderingReading(benchmark::State &state)
     liveStatusSoak(state, QStringLiteral(" 12.30, 12.35, 12.40, 12.35, 12.30, 12.25"));
 }
 
+// Started and left alone, not connected: what the program costs while it waits for the user.
 void BM_IdleNotConnected(benchmark::State &state)
 {
     const int seconds = envNumber("TESSARA_IDLE_SECONDS", 30);
