@@ -294,11 +294,12 @@ void BM_QtFloor(benchmark::State &state)
     layout->addWidget(trace);
     layout->addStretch();
     // The program's own kind of number label, which draws digits without laying out text (a
-    // plain QLabel costs more than the program), alone on the bottom line.
-    auto *count = new NumberLabel;
+    // plain QLabel costs more than the program), alone on the bottom line. Placed by hand, as
+    // the program places its fields: in a layout, each new number would lay the window out again.
+    auto *count = new NumberLabel(&window);
     count->setText(QStringLiteral("0"));
-    layout->addWidget(count);
     window.resize(windowSize);
+    count->setGeometry(10, windowSize.height() - 20, 80, 16);
     window.show();
     int n = 0;
     QTimer beat;
