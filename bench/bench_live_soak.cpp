@@ -51,7 +51,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -254,6 +253,7 @@ void BM_IdleNotConnected(benchmark::State &state)
 // a little noise and one echo, moving a little from shot to shot.
 class FloorTrace : public QWidget {
 public:
+    using QWidget::QWidget;
     int shot = 0;
 
 protected:
@@ -287,18 +287,16 @@ void BM_QtFloor(benchmark::State &state)
     const QSize graphSize = programGraph ? programGraph->size() : QSize(350, 180);
     APP_ShutDown();
 
+    // Both placed by hand, as the program places its fields: in a layout, each new number would
+    // lay the window out again.
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *trace = new FloorTrace;
-    trace->setFixedSize(graphSize);
-    layout->addWidget(trace);
-    layout->addStretch();
+    window.resize(windowSize);
+    auto *trace = new FloorTrace(&window);
+    trace->setGeometry(QRect(QPoint(10, 10), graphSize));
     // The program's own kind of number label, which draws digits without laying out text (a
-    // plain QLabel costs more than the program), alone on the bottom line. Placed by hand, as
-    // the program places its fields: in a layout, each new number would lay the window out again.
+    // plain QLabel costs more than the program), alone on the bottom line.
     auto *count = new NumberLabel(&window);
     count->setText(QStringLiteral("0"));
-    window.resize(windowSize);
     count->setGeometry(10, windowSize.height() - 20, 80, 16);
     window.show();
     int n = 0;
