@@ -291,12 +291,16 @@ void BM_QtFloor(benchmark::State &state)
     // lay the window out again.
     QWidget window;
     window.resize(windowSize);
+    // Each fills its whole area itself, as the program's graph and count do, so the window
+    // beneath is not painted first.
     auto *trace = new FloorTrace(&window);
+    trace->setAttribute(Qt::WA_OpaquePaintEvent);
     trace->setGeometry(QRect(QPoint(10, 10), graphSize));
     // The program's own kind of number label, which draws digits without laying out text (a
     // plain QLabel costs more than the program), alone on the bottom line.
     auto *count = new NumberLabel(&window);
     count->setText(QStringLiteral("0"));
+    count->setAutoFillBackground(true);
     count->setGeometry(10, windowSize.height() - 20, 80, 16);
     window.show();
     int n = 0;
