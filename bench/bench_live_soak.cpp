@@ -29,6 +29,9 @@
 // the live graph painted again (background and a 320-point trace) every other time. Same
 // warm-up and length as the soak, so the two figures side by side tell how much of the soak's
 // is the program's own work.
+//
+// BM_QtFloorNumberOnly: the same window with only the number changing, its graph area never
+// painted again: what Qt costs for one small field shown anew ten times a second.
 
 #include "bench/BenchLive.h"
 #include "link/PanelData.h"
@@ -272,7 +275,7 @@ protected:
     }
 };
 
-void BM_QtFloor(benchmark::State &state)
+void qtFloor(benchmark::State &state, bool withGraph)
 {
     const int total = envNumber("TESSARA_SOAK_SECONDS", 80);
     const int warmup = std::min(envNumber("TESSARA_SOAK_WARMUP_SECONDS", 20), total - 1);
@@ -308,7 +311,7 @@ void BM_QtFloor(benchmark::State &state)
     beat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         count->setText(QString::number(++n));
-        if (n % 2 == 0) {
+        if (withGraph && n % 2 == 0) {
             trace->shot = n;
             trace->update();
         }
@@ -328,11 +331,16 @@ void BM_QtFloor(benchmark::State &state)
                        .toStdString());
 }
 
+void BM_QtFloor(benchmark::State &state) { qtFloor(state, true); }
+
+void BM_QtFloorNumberOnly(benchmark::State &state) { qtFloor(state, false); }
+
 } // namespace
 
 BENCHMARK(BM_LiveStatusSoak)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LiveStatusSoakWanderingReading)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IdleNotConnected)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QtFloor)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_QtFloorNumberOnly)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv) { return benchlive::runBenchmarks(argc, argv); }
